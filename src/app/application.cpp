@@ -1,0 +1,151 @@
+#include "app/application.h"
+
+#include <iostream>
+
+#include "core/page_dump.h"
+#include "core/resume.h"
+#include "ui/menu_tree.h"
+
+namespace veldra::app {
+
+Application::Application(const Options& options, Machine& machine, platform::Host& host,
+                         platform::Speaker& speaker, platform::Console& console)
+    : m_options(options),
+      m_machine(machine),
+      m_host(host),
+      m_console(console),
+      m_page(machine.ems),
+      m_expanded(machine.ems, m_page),
+      m_sound(speaker, m_config),
+      m_text(machine.video, m_screen, m_fonts, m_config),
+      m_modes(machine.video, m_screen, m_config),
+      m_view(m_page, machine.video, m_screen, m_sound),
+      m_keys(machine.keyboard, machine.mouse, host, m_config, m_view),
+      m_notices(m_text, m_keys, m_sound, m_view),
+      m_breakpoints(m_config),
+      m_menu(m_text, m_keys, m_sound, m_notices, m_view, machine.video, m_screen, host, m_breakpoints),
+      m_view_mode(m_view, m_keys, m_text, m_sound, m_modes, m_page),
+      m_busy(machine.video, m_screen, host) {
+  m_text.set_suppressed_when([this] { return m_keys.macro_playing(); });
+  m_modes.on_mode_set([this] { m_view.recompute_limits(); });
+  m_menu.set_dispatch([this](ui::Leaf leaf) { dispatch(leaf); });
+  m_view_mode.on_quit_menu = [this] { m_menu.run_level(ui::quit_menu(), 0); };
+}
+
+bool Application::start_up() {
+  auto& memory = m_machine.memory;
+  // The program keeps its image and its stack; everything else is claimed
+  // here, once.
+  if (!memory.reserve(kProgramImageBytes + kStackBytes)) return false;
+  m_modes.read_startup_mode();
+  m_graphics = true;  // from here on the exit returns to the start-up mode
+  m_lzw = memory.allocate(kLzwBytes);
+  if (!m_lzw) return false;
+  m_io_buffer = memory.allocate(kIoBufferBytes);
+  if (!m_io_buffer) return false;
+  m_start_directory = "C:\\";
+
+  // No configuration file is read yet: the built-in settings stand, with a
+  // 1024-pel page.
+  m_config.set_word(ui::ConfigRecord::kPageWidth, 128);
+
+  for (int b = 0; b < core::PageStore::kMaxConventionalBlocks; ++b) {
+    std::uint8_t* block = memory.allocate(core::PageStore::kBlockBytes);
+    if (!block) break;
+    m_page.add_conventional_block(block);
+  }
+  if (m_page.conventional_blocks() < core::PageStore::kMinConventionalBlocks) return false;
+
+  std::uint16_t width = m_config.word(ui::ConfigRecord::kPageWidth);
+  if (width != 128 && width != 256 && width != 512 && width != 1024) width = 128;
+  m_page.set_width(width);
+
+  if (m_expanded.detect()) {
+    std::int32_t size_kb = m_config.word(ui::ConfigRecord::kExpandedKb);
+    if (size_kb == 0) {
+      size_kb = m_expanded.all_free_kb();
+      m_config.set_word(ui::ConfigRecord::kExpandedKb, static_cast<std::uint16_t>(size_kb));
+    }
+    m_expanded.allocate(size_kb);
+  }
+
+  m_keys.set_command_line(m_options.command_tail);
+  m_text.select_font(0);
+  m_breakpoints.point(1);
+  m_modes.enter_configured(m_config.byte(ui::ConfigRecord::kScreenMode));
+  m_view.recompute_limits();
+  m_page.clear_at_startup();
+  m_keys.set_mouse_present(m_machine.mouse.installed() &&
+                           (m_machine.mouse.button_count() == 2 || m_machine.mouse.button_count() == 3));
+  return true;
+}
+
+void Application::dispatch(ui::Leaf leaf) {
+  switch (leaf) {
+    case ui::Leaf::QuitNo: throw core::AbortToView{};
+    case ui::Leaf::QuitYes: throw core::ProgramExit{};
+    case ui::Leaf::NotInstalled: break;
+  }
+}
+
+void Application::main_cycle() {
+  for (;;) {  // Ctrl-Break resumes here
+    try {
+      bool show_menu = true;
+      for (;;) {
+        try {
+          if (show_menu) {
+            m_breakpoints.point(2);
+            m_menu.run_level(ui::root_menu(), 0);
+          }
+          // Esc on the root menu, or an abort: VIEW mode.
+          show_menu = false;
+          m_view_mode.run(display::ViewEntry::FromMenu);
+        } catch (const core::EnterRootMenu&) {
+          show_menu = true;
+        } catch (const core::AbortToView&) {
+          show_menu = false;
+        } catch (const core::AbandonLeaf&) {
+          show_menu = false;  // no leaf was running
+        } catch (const core::LeaveMenuLevel&) {
+          show_menu = false;  // left the root level
+        }
+      }
+    } catch (const core::CtrlBreak&) {
+      m_sound.blop();
+    }
+  }
+}
+
+void Application::take_down(const char* message) {
+  if (m_graphics) m_modes.leave_graphics();
+  m_console.write(message);
+}
+
+int Application::run() {
+  if (!start_up()) {
+    take_down(kMemoryError);
+    return 0;
+  }
+  try {
+    main_cycle();
+  } catch (const core::ProgramExit&) {
+  } catch (const platform::WindowClosed&) {
+  }
+  write_dumps();
+  m_expanded.release();
+  take_down(kFarewell);
+  return 0;
+}
+
+void Application::write_dumps() {
+  std::string error;
+  if (!m_options.screenshot.empty() &&
+      !platform::write_screen_image(m_machine.video.render(), m_options.screenshot, error))
+    std::cerr << "veldra: " << error << '\n';
+  if (!m_options.dump_page.empty() && m_page.conventional_blocks() > 0 &&
+      !core::write_page_pbm(m_page, m_options.dump_page, error))
+    std::cerr << "veldra: " << error << '\n';
+}
+
+}  // namespace veldra::app

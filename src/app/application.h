@@ -1,0 +1,105 @@
+#pragma once
+// The program: owns every subsystem, brings them up in order, runs the main
+// cycle between the menu and VIEW mode, and takes the program down.
+
+#include <string>
+
+#include "app/options.h"
+#include "core/breakpoints.h"
+#include "core/busy_indicator.h"
+#include "core/expanded_memory.h"
+#include "core/page_store.h"
+#include "display/screen_descriptor.h"
+#include "display/video_modes.h"
+#include "display/view.h"
+#include "display/view_mode.h"
+#include "platform/host.h"
+#include "platform/input.h"
+#include "platform/memory.h"
+#include "platform/video.h"
+#include "ui/config_record.h"
+#include "ui/fonts.h"
+#include "ui/keys.h"
+#include "ui/menu.h"
+#include "ui/notices.h"
+#include "ui/screen_text.h"
+#include "ui/sound.h"
+
+namespace veldra::app {
+
+// The emulated PC the program runs on.
+struct Machine {
+  explicit Machine(const Options& options)
+      : memory(static_cast<std::size_t>(options.conventional_kb) * 1024),
+        ems(static_cast<std::uint16_t>(options.ems_kb / 16)),
+        video(options.adapter) {}
+  platform::DosMemory memory;
+  platform::EmsDriver ems;
+  platform::VideoHardware video;
+  platform::Keyboard keyboard;
+  platform::Mouse mouse;
+};
+
+class Application {
+ public:
+  // What the program occupies besides its buffers: code, data and DOS's
+  // share of the program's block.
+  static constexpr std::size_t kProgramImageBytes = 96 * 1024;
+  static constexpr std::size_t kStackBytes = 8 * 1024;
+  static constexpr std::size_t kLzwBytes = 20 * 1024;
+  static constexpr std::size_t kIoBufferBytes = 32 * 1024;
+  static constexpr const char* kFarewell = "\nThank you for using VELDRA\nThanks!\n";
+  static constexpr const char* kMemoryError = "\nMemory allocation error - Job cancelled\n";
+
+  Application(const Options& options, Machine& machine, platform::Host& host,
+              platform::Speaker& speaker, platform::Console& console);
+
+  // Runs the program to its end; returns the exit status (always 0: the
+  // program ends normally or with its memory message).
+  int run();
+  // Writes the screenshot and page dump the options ask for.
+  void write_dumps();
+
+  // The pieces, for tests that drive the program from inside.
+  core::PageStore& page() { return m_page; }
+  display::View& view() { return m_view; }
+  const display::ScreenDescriptor& screen() const { return m_screen; }
+  ui::ConfigRecord& config() { return m_config; }
+  ui::KeyRoutine& keys() { return m_keys; }
+  ui::ScreenText& text() { return m_text; }
+  core::ExpandedMemory& expanded() { return m_expanded; }
+
+ private:
+  bool start_up();
+  void main_cycle();
+  void dispatch(ui::Leaf leaf);
+  void take_down(const char* message);
+
+  const Options& m_options;
+  Machine& m_machine;
+  platform::Host& m_host;
+  platform::Console& m_console;
+
+  ui::ConfigRecord m_config;
+  display::ScreenDescriptor m_screen;
+  core::PageStore m_page;
+  core::ExpandedMemory m_expanded;
+  ui::Fonts m_fonts;
+  ui::Sound m_sound;
+  ui::ScreenText m_text;
+  display::VideoModes m_modes;
+  display::View m_view;
+  ui::KeyRoutine m_keys;
+  ui::Notices m_notices;
+  core::Breakpoints m_breakpoints;
+  ui::MenuEngine m_menu;
+  display::ViewMode m_view_mode;
+  core::BusyIndicator m_busy;
+
+  std::string m_start_directory;
+  std::uint8_t* m_lzw = nullptr;
+  std::uint8_t* m_io_buffer = nullptr;
+  bool m_graphics = false;
+};
+
+}  // namespace veldra::app

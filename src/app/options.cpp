@@ -1,0 +1,131 @@
+#include "app/options.h"
+
+#include <cctype>
+#include <charconv>
+
+namespace veldra::app {
+
+namespace {
+
+bool parse_number(const std::string& text, int low, int high, int& out) {
+  int value = 0;
+  auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || ptr != text.data() + text.size() || value < low || value > high) return false;
+  out = value;
+  return true;
+}
+
+}  // namespace
+
+const char* usage_text() {
+  return "usage: veldra [OPTIONS] [--] [COMMAND TAIL...]\n"
+         "  --headless            no window or sound; input from --keys; exit status 3\n"
+         "                        when the program waits and the script is used up\n"
+         "  --keys FILE           key script typed after the command tail\n"
+         "  --screenshot FILE     at the end, the screen as .png (or .pbm)\n"
+         "  --dump-page FILE      at the end, the whole page as PBM\n"
+         "  --sound-log FILE      one line per sound: blip, blop, say X\n"
+         "  --adapter NAME        vga (default), vga-mono, ega, ega-mono, cga, herc, att\n"
+         "  --conventional KB     free conventional memory (default 640)\n"
+         "  --ems KB              free expanded memory, 0 for no driver (default 4096)\n"
+         "  --drive X=DIR         drive letter X is folder DIR (C: is the start folder)\n"
+         "  --printer PORT=PATH   LPT1..LPT3, COM1..COM3 to a file, or =|command\n"
+         "  --scanner FILE        the paper in the scanner (PBM or PNG)\n"
+         "  --scale N             window scale (default: fit the desktop)\n"
+         "  --mute                no sound\n";
+}
+
+bool parse_options(const std::vector<std::string>& args, Options& o, std::string& error) {
+  std::vector<std::string> tail;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--") {
+      tail.insert(tail.end(), args.begin() + static_cast<long>(i) + 1, args.end());
+      break;
+    }
+    if (a.rfind("--", 0) != 0) {
+      tail.push_back(a);
+      continue;
+    }
+    auto value = [&](std::string& out) {
+      if (i + 1 >= args.size()) {
+        error = a + " needs a value";
+        return false;
+      }
+      out = args[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "--headless") {
+      o.headless = true;
+    } else if (a == "--help") {
+      o.help = true;
+    } else if (a == "--mute") {
+      o.mute = true;
+    } else if (a == "--keys") {
+      if (!value(o.keys_file)) return false;
+    } else if (a == "--screenshot") {
+      if (!value(o.screenshot)) return false;
+    } else if (a == "--dump-page") {
+      if (!value(o.dump_page)) return false;
+    } else if (a == "--sound-log") {
+      if (!value(o.sound_log)) return false;
+    } else if (a == "--scanner") {
+      if (!value(o.scanner)) return false;
+    } else if (a == "--adapter") {
+      if (!value(v)) return false;
+      if (!platform::parse_adapter(v, o.adapter)) {
+        error = "unknown adapter '" + v + "'";
+        return false;
+      }
+    } else if (a == "--conventional") {
+      if (!value(v)) return false;
+      if (!parse_number(v, 0, 1024, o.conventional_kb)) {
+        error = "--conventional takes 0 to 1024 KB";
+        return false;
+      }
+    } else if (a == "--ems") {
+      if (!value(v)) return false;
+      // The driver counts 16 KB pages in 16 bits; 32 MB was the LIM limit.
+      if (!parse_number(v, 0, 32768, o.ems_kb)) {
+        error = "--ems takes 0 to 32768 KB";
+        return false;
+      }
+    } else if (a == "--scale") {
+      if (!value(v)) return false;
+      if (!parse_number(v, 1, 16, o.scale)) {
+        error = "--scale takes 1 to 16";
+        return false;
+      }
+    } else if (a == "--drive") {
+      if (!value(v)) return false;
+      if (v.size() < 3 || v[1] != '=' || !std::isalpha(static_cast<unsigned char>(v[0]))) {
+        error = "--drive takes X=DIR";
+        return false;
+      }
+      o.drives[static_cast<char>(std::toupper(static_cast<unsigned char>(v[0])))] = v.substr(2);
+    } else if (a == "--printer") {
+      if (!value(v)) return false;
+      const std::size_t eq = v.find('=');
+      std::string port = v.substr(0, eq);
+      for (char& c : port) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      const bool known = port == "LPT1" || port == "LPT2" || port == "LPT3" || port == "COM1" ||
+                         port == "COM2" || port == "COM3";
+      if (eq == std::string::npos || eq + 1 >= v.size() || !known) {
+        error = "--printer takes PORT=PATH with PORT one of LPT1..LPT3, COM1..COM3";
+        return false;
+      }
+      o.ports[port] = v.substr(eq + 1);
+    } else {
+      error = "unknown option " + a;
+      return false;
+    }
+  }
+  for (std::size_t i = 0; i < tail.size(); ++i) {
+    if (i) o.command_tail += ' ';
+    o.command_tail += tail[i];
+  }
+  return true;
+}
+
+}  // namespace veldra::app

@@ -1,0 +1,35 @@
+#pragma once
+// Command-line options of the program. Everything that does not start with
+// "--" (or follows a lone "--") is the command tail, played as keys.
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/video.h"
+
+namespace veldra::app {
+
+struct Options {
+  bool headless = false;
+  bool help = false;
+  std::string keys_file;
+  std::string screenshot;
+  std::string dump_page;
+  std::string sound_log;
+  platform::Adapter adapter = platform::Adapter::Vga;
+  int conventional_kb = 640;
+  int ems_kb = 4096;
+  std::map<char, std::string> drives;       // drive letter -> host folder
+  std::map<std::string, std::string> ports; // LPT1.. COM3 -> file or |command
+  std::string scanner;
+  int scale = 0;
+  bool mute = false;
+  std::string command_tail;
+};
+
+// False with a message when an option is unknown or its value is unusable.
+bool parse_options(const std::vector<std::string>& args, Options& options, std::string& error);
+const char* usage_text();
+
+}  // namespace veldra::app

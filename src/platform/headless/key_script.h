@@ -1,0 +1,33 @@
+#pragma once
+// Key scripts: what a test types into the program.
+//
+//   "text"            types its characters, one key at a time
+//   <Enter> <F5> ...  a named key; <Shift-Right> <Ctrl-PgDn> <Alt-G> with modifiers
+//   <Right*3>         three identical keys put into the buffer at once
+//   <Ctrl-Break>      the break key
+//   <MouseLeft> <MouseMiddle> <MouseRight> <MouseMove DX DY>
+//   <Snap FILE>       writes a screenshot at that point
+//   # ...             a comment to the end of the line
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace veldra::platform {
+
+struct ScriptEvent {
+  enum class Kind { Keys, MouseButton, MouseMove, Break, Snap };
+  Kind kind = Kind::Keys;
+  std::uint16_t key = 0;
+  std::uint8_t shift = 0;
+  int count = 1;        // keys put into the buffer together
+  int button = 0;       // 0 left, 1 right, 2 middle
+  int dx = 0, dy = 0;
+  std::string file;
+};
+
+// Parses a script. On a token it does not understand it returns false with
+// a message naming the line.
+bool parse_key_script(const std::string& text, std::vector<ScriptEvent>& events, std::string& error);
+
+}  // namespace veldra::platform

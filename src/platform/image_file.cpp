@@ -1,0 +1,87 @@
+#include <png.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "platform/host.h"
+
+namespace veldra::platform {
+
+namespace {
+
+bool ends_with(const std::string& text, const std::string& suffix) {
+  if (text.size() < suffix.size()) return false;
+  for (std::size_t i = 0; i < suffix.size(); ++i) {
+    const char a = text[text.size() - suffix.size() + i];
+    const char b = suffix[i];
+    if ((a | 0x20) != (b | 0x20)) return false;
+  }
+  return true;
+}
+
+struct FileCloser {
+  void operator()(std::FILE* f) const {
+    if (f) std::fclose(f);
+  }
+};
+
+bool write_pbm(const ScreenImage& image, std::FILE* f) {
+  std::fprintf(f, "P4\n%d %d\n", image.width, image.height);
+  const int row_bytes = (image.width + 7) / 8;
+  std::vector<unsigned char> row(static_cast<std::size_t>(row_bytes));
+  for (int y = 0; y < image.height; ++y) {
+    std::fill(row.begin(), row.end(), 0);
+    for (int x = 0; x < image.width; ++x) {
+      const std::uint8_t* pel = &image.rgb[(static_cast<std::size_t>(y) * image.width + x) * 3];
+      const bool lit = pel[0] || pel[1] || pel[2];
+      if (!lit) row[x / 8] |= static_cast<unsigned char>(0x80 >> (x % 8));  // PBM 1 is black
+    }
+    if (std::fwrite(row.data(), 1, row.size(), f) != row.size()) return false;
+  }
+  return true;
+}
+
+bool write_png(const ScreenImage& image, std::FILE* f, std::string& error) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (!png) {
+    error = "cannot start the PNG writer";
+    return false;
+  }
+  png_infop info = png_create_info_struct(png);
+  if (!info || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    error = "PNG writer failed";
+    return false;
+  }
+  png_init_io(png, f);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(image.width),
+               static_cast<png_uint_32>(image.height), 8, PNG_COLOR_TYPE_RGB,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (int y = 0; y < image.height; ++y) {
+    png_write_row(png, const_cast<png_bytep>(
+                           &image.rgb[static_cast<std::size_t>(y) * image.width * 3]));
+  }
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+}  // namespace
+
+bool write_screen_image(const ScreenImage& image, const std::string& path, std::string& error) {
+  std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path.c_str(), "wb"));
+  if (!f) {
+    error = "cannot create " + path;
+    return false;
+  }
+  const bool ok = ends_with(path, ".pbm") ? write_pbm(image, f.get()) : write_png(image, f.get(), error);
+  if (!ok && error.empty()) error = "cannot write " + path;
+  if (std::fclose(f.release()) != 0 && ok) {
+    error = "cannot write " + path;
+    return false;
+  }
+  return ok;
+}
+
+}  // namespace veldra::platform
