@@ -162,7 +162,7 @@ void VideoHardware::write_run(std::uint16_t segment, std::uint16_t offset,
       if (m_map_mask & (1 << p)) std::memcpy(&m_planes[p][at], bytes, count);
     return;
   }
-  if (linear >= kB800 && linear + count <= kC000) {
+  if (linear + count <= kC000 && (linear >= kB800 || (linear >= kB000 && m_adapter == Adapter::Hercules))) {
     std::memcpy(&m_b_memory[linear - kB000], bytes, count);
     return;
   }
@@ -182,6 +182,9 @@ std::uint8_t VideoHardware::rom_byte(std::uint16_t segment, std::uint16_t offset
 }
 
 void VideoHardware::out(std::uint16_t port, std::uint8_t value) {
+  // Keep the log bounded: tests look at the latest writes only.
+  if (m_port_writes.size() >= 65536)
+    m_port_writes.erase(m_port_writes.begin(), m_port_writes.begin() + 32768);
   m_port_writes.emplace_back(port, value);
   m_ports[port] = value;
   switch (port) {
