@@ -28,7 +28,8 @@ Application::Application(const Options& options, Machine& machine, platform::Hos
       m_busy(machine.video, m_screen, host) {
   m_text.set_suppressed_when([this] { return m_keys.macro_playing(); });
   m_modes.on_mode_set([this] { m_view.recompute_limits(); });
-  m_menu.set_dispatch([this](ui::Leaf leaf) { dispatch(leaf); });
+  m_menu.set_handler("QUIT/NO", [] { throw core::AbortToView{}; });
+  m_menu.set_handler("QUIT/YES", [] { throw core::ProgramExit{}; });
   m_view_mode.on_quit_menu = [this] { m_menu.run_level(ui::quit_menu(), 0); };
 }
 
@@ -78,14 +79,6 @@ bool Application::start_up() {
   m_keys.set_mouse_present(m_machine.mouse.installed() &&
                            (m_machine.mouse.button_count() == 2 || m_machine.mouse.button_count() == 3));
   return true;
-}
-
-void Application::dispatch(ui::Leaf leaf) {
-  switch (leaf) {
-    case ui::Leaf::QuitNo: throw core::AbortToView{};
-    case ui::Leaf::QuitYes: throw core::ProgramExit{};
-    case ui::Leaf::NotInstalled: break;
-  }
 }
 
 void Application::main_cycle() {

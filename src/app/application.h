@@ -72,7 +72,6 @@ class Application {
  private:
   bool start_up();
   void main_cycle();
-  void dispatch(ui::Leaf leaf);
   void take_down(const char* message);
 
   const Options& m_options;

@@ -36,10 +36,14 @@ void MenuEngine::draw_level(const MenuNode& node, int highlight) {
   m_text.draw_field(child ? child->description : "Feature not yet installed - I am working on it!", 79);
 }
 
-KeyValue MenuEngine::wait_key() {
+std::optional<KeyValue> MenuEngine::wait_key() {
   for (;;) {
     // A playing macro drives the menu too, so that a command tail can walk
     // any path of the tree.
+    if (m_keys.macro_used_up()) {
+      m_keys.stop_macro();
+      return std::nullopt;
+    }
     if (m_keys.macro_playing()) return m_keys.read();
     if (m_keys.mouse_present()) {
       if (auto key = m_keys.poll_mouse()) return *key;
@@ -69,11 +73,12 @@ void MenuEngine::choose(const MenuNode& node, int item) {
     run_level(*child, 0);
     return;
   }
-  if (child->leaf == Leaf::NotInstalled || !m_dispatch) not_installed();
+  const auto handler = m_handlers.find(child->id);
+  if (handler == m_handlers.end()) not_installed();
   m_breakpoints.point(3);
   ++m_leaf_depth;
   try {
-    m_dispatch(child->leaf);
+    handler->second();
   } catch (const core::AbandonLeaf&) {
   } catch (...) {
     --m_leaf_depth;
@@ -90,8 +95,10 @@ void MenuEngine::run_level(const MenuNode& node, int item) {
     for (;;) {
       draw_level(node, highlight);
       for (bool redraw = false; !redraw;) {
-        const KeyValue key = wait_key();
+        const std::optional<KeyValue> next = wait_key();
         redraw = true;
+        if (!next) break;
+        const KeyValue& key = *next;
         switch (key.key_class) {
           case kEsc:
             m_text.restore_default_font();

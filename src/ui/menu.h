@@ -4,7 +4,10 @@
 // arrows, the mouse or the first letter of a label.
 
 #include <functional>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/breakpoints.h"
@@ -18,18 +21,13 @@
 
 namespace veldra::ui {
 
-// What a leaf does; the application maps each to its handler.
-enum class Leaf : int {
-  NotInstalled = 0,
-  QuitNo,
-  QuitYes,
-};
-
+// One node of the menu tree: a menu with its items, or a leaf. Nodes are
+// shared where the same submenu stands in several places.
 struct MenuNode {
-  std::string_view labels;       // a menu's labels, 8 characters each; empty for a leaf
+  std::string id;                // path of labels from the root: "ENVIRN/CONFIG/TALK/YES"
+  std::string labels;            // a menu's labels, 8 characters each; empty for a leaf
   std::string_view description;
   std::vector<const MenuNode*> children;  // a null child has no node at all
-  Leaf leaf = Leaf::NotInstalled;
   bool installed = true;         // false: an item with neither children nor handler
 
   bool is_menu() const { return !children.empty(); }
@@ -61,7 +59,12 @@ class MenuEngine {
       : m_text(text), m_keys(keys), m_sound(sound), m_notices(notices), m_view(view),
         m_hw(hardware), m_screen(screen), m_host(host), m_breakpoints(breakpoints) {}
 
-  void set_dispatch(std::function<void(Leaf)> dispatch) { m_dispatch = std::move(dispatch); }
+  // The handler of a leaf, by the leaf's path. A leaf without one shows the
+  // not-installed notice.
+  void set_handler(const std::string& id, std::function<void()> handler) {
+    m_handlers[id] = std::move(handler);
+  }
+  bool has_handler(const std::string& id) const { return m_handlers.count(id) != 0; }
   void set_help(std::function<void()> help) { m_help = std::move(help); }
 
   // Shows the node's items and handles keys until the level is left.
@@ -75,7 +78,9 @@ class MenuEngine {
  private:
   void draw_level(const MenuNode& node, int highlight);
   void draw_marker();
-  KeyValue wait_key();
+  // A key, or nothing when a playing macro has just been used up (the
+  // level, not drawn while it played, must be drawn now).
+  std::optional<KeyValue> wait_key();
   void choose(const MenuNode& node, int item);
   void not_installed();
 
@@ -88,7 +93,7 @@ class MenuEngine {
   const display::ScreenDescriptor& m_screen;
   platform::Host& m_host;
   const core::Breakpoints& m_breakpoints;
-  std::function<void(Leaf)> m_dispatch;
+  std::unordered_map<std::string, std::function<void()>> m_handlers;
   std::function<void()> m_help;
   int m_marker = 0;
   int m_leaf_depth = 0;
