@@ -25,7 +25,12 @@ Application::Application(const Options& options, Machine& machine, platform::Hos
       m_breakpoints(m_config),
       m_menu(m_text, m_keys, m_sound, m_notices, m_view, machine.video, m_screen, host, m_breakpoints),
       m_view_mode(m_view, m_keys, m_text, m_sound, m_modes, m_page),
-      m_busy(machine.video, m_screen, host) {
+      m_busy(machine.video, m_screen, host),
+      m_settings(m_config, m_session, m_menu, m_notices, m_text, m_sound, m_keys, m_modes, m_view, m_page,
+                 machine.files, m_screen),
+      m_memory_settings(m_page, m_expanded, m_config, m_view, m_notices, m_menu) {
+  m_settings.install();
+  m_memory_settings.install();
   m_text.set_suppressed_when([this] { return m_keys.macro_playing(); });
   m_modes.on_mode_set([this] { m_view.recompute_limits(); });
   m_menu.set_handler("QUIT/NO", [] { throw core::AbortToView{}; });
@@ -46,9 +51,11 @@ bool Application::start_up() {
   if (!m_io_buffer) return false;
   m_start_directory = "C:\\";
 
-  // No configuration file is read yet: the built-in settings stand, with a
-  // 1024-pel page.
-  m_config.set_word(ui::ConfigRecord::kPageWidth, 128);
+  // The configuration file replaces the built-in settings; without one the
+  // page is 1024 pels wide. Values a damaged file could hold that the
+  // program cannot use go back to their defaults.
+  if (!ui::Settings::load(m_machine.files, m_config)) m_config.set_word(ui::ConfigRecord::kPageWidth, 128);
+  ui::Settings::sanitize(m_config);
 
   for (int b = 0; b < core::PageStore::kMaxConventionalBlocks; ++b) {
     std::uint8_t* block = memory.allocate(core::PageStore::kBlockBytes);
@@ -57,9 +64,7 @@ bool Application::start_up() {
   }
   if (m_page.conventional_blocks() < core::PageStore::kMinConventionalBlocks) return false;
 
-  std::uint16_t width = m_config.word(ui::ConfigRecord::kPageWidth);
-  if (width != 128 && width != 256 && width != 512 && width != 1024) width = 128;
-  m_page.set_width(width);
+  m_page.set_width(m_config.word(ui::ConfigRecord::kPageWidth));
 
   if (m_expanded.detect()) {
     std::int32_t size_kb = m_config.word(ui::ConfigRecord::kExpandedKb);

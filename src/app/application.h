@@ -2,18 +2,22 @@
 // The program: owns every subsystem, brings them up in order, runs the main
 // cycle between the menu and VIEW mode, and takes the program down.
 
+#include <filesystem>
+#include <map>
 #include <string>
 
 #include "app/options.h"
 #include "core/breakpoints.h"
 #include "core/busy_indicator.h"
 #include "core/expanded_memory.h"
+#include "core/memory_settings.h"
 #include "core/page_store.h"
 #include "display/screen_descriptor.h"
 #include "display/video_modes.h"
 #include "display/view.h"
 #include "display/view_mode.h"
 #include "platform/host.h"
+#include "platform/dos_files.h"
 #include "platform/input.h"
 #include "platform/memory.h"
 #include "platform/video.h"
@@ -23,6 +27,7 @@
 #include "ui/menu.h"
 #include "ui/notices.h"
 #include "ui/screen_text.h"
+#include "ui/settings.h"
 #include "ui/sound.h"
 
 namespace veldra::app {
@@ -32,12 +37,19 @@ struct Machine {
   explicit Machine(const Options& options)
       : memory(static_cast<std::size_t>(options.conventional_kb) * 1024),
         ems(static_cast<std::uint16_t>(options.ems_kb / 16)),
-        video(options.adapter) {}
+        video(options.adapter),
+        files(drive_folders(options)) {}
+  static std::map<char, std::filesystem::path> drive_folders(const Options& options) {
+    std::map<char, std::filesystem::path> drives;
+    for (const auto& [letter, folder] : options.drives) drives[letter] = folder;
+    return drives;
+  }
   platform::DosMemory memory;
   platform::EmsDriver ems;
   platform::VideoHardware video;
   platform::Keyboard keyboard;
   platform::Mouse mouse;
+  platform::DosFiles files;
 };
 
 class Application {
@@ -65,6 +77,8 @@ class Application {
   display::View& view() { return m_view; }
   const display::ScreenDescriptor& screen() const { return m_screen; }
   ui::ConfigRecord& config() { return m_config; }
+  ui::Settings& settings() { return m_settings; }
+  core::MemorySettings& memory_settings() { return m_memory_settings; }
   ui::KeyRoutine& keys() { return m_keys; }
   ui::ScreenText& text() { return m_text; }
   core::ExpandedMemory& expanded() { return m_expanded; }
@@ -94,6 +108,9 @@ class Application {
   ui::MenuEngine m_menu;
   display::ViewMode m_view_mode;
   core::BusyIndicator m_busy;
+  ui::SessionSettings m_session;
+  ui::Settings m_settings;
+  core::MemorySettings m_memory_settings;
 
   std::string m_start_directory;
   std::uint8_t* m_lzw = nullptr;

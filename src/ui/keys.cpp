@@ -96,6 +96,9 @@ std::optional<KeyValue> KeyRoutine::raw_macro() {
   Playing& macro = *m_macro;
   const char c = macro.next < macro.text.size() ? macro.text[macro.next] : '\0';
   ++macro.next;
+  // The macro ends with its last character rather than at the zero after
+  // it, so that whatever that character leads to is drawn on the screen.
+  if (macro.next >= macro.text.size()) m_macro.reset();
   switch (c) {
     case '\0': m_macro.reset(); return std::nullopt;
     case '~': return with(keycodes::kEnter, 0, 0);

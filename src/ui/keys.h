@@ -84,8 +84,6 @@ class KeyRoutine {
   void play(const std::string& text);
   void stop_macro() { m_macro.reset(); }
   bool macro_playing() const { return m_macro.has_value(); }
-  // True when the playing macro has nothing left but its end.
-  bool macro_used_up() const { return m_macro && m_macro->next >= m_macro->text.size(); }
 
  private:
   struct Playing {

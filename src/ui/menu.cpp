@@ -36,14 +36,10 @@ void MenuEngine::draw_level(const MenuNode& node, int highlight) {
   m_text.draw_field(child ? child->description : "Feature not yet installed - I am working on it!", 79);
 }
 
-std::optional<KeyValue> MenuEngine::wait_key() {
+KeyValue MenuEngine::wait_key() {
   for (;;) {
     // A playing macro drives the menu too, so that a command tail can walk
     // any path of the tree.
-    if (m_keys.macro_used_up()) {
-      m_keys.stop_macro();
-      return std::nullopt;
-    }
     if (m_keys.macro_playing()) return m_keys.read();
     if (m_keys.mouse_present()) {
       if (auto key = m_keys.poll_mouse()) return *key;
@@ -95,10 +91,8 @@ void MenuEngine::run_level(const MenuNode& node, int item) {
     for (;;) {
       draw_level(node, highlight);
       for (bool redraw = false; !redraw;) {
-        const std::optional<KeyValue> next = wait_key();
+        const KeyValue key = wait_key();
         redraw = true;
-        if (!next) break;
-        const KeyValue& key = *next;
         switch (key.key_class) {
           case kEsc:
             m_text.restore_default_font();

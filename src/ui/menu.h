@@ -78,9 +78,7 @@ class MenuEngine {
  private:
   void draw_level(const MenuNode& node, int highlight);
   void draw_marker();
-  // A key, or nothing when a playing macro has just been used up (the
-  // level, not drawn while it played, must be drawn now).
-  std::optional<KeyValue> wait_key();
+  KeyValue wait_key();
   void choose(const MenuNode& node, int item);
   void not_installed();
 

@@ -37,6 +37,19 @@ void Notices::settings(std::string_view title, std::string_view value) {
   show(settings_text(title, value), 64, 48, NoticeSound::Blip, AfterNotice::LeaveMenuLevel);
 }
 
+bool Notices::confirm_overwrite(std::string_view name) {
+  m_view.refresh();
+  m_text.left_margin = 64;
+  m_text.x = 64;
+  m_text.y = 64;
+  m_text.draw_run(std::string(name) + " already exists. Write over it? (y/n)");
+  for (;;) {
+    const std::uint8_t c = m_keys.read().character();
+    if (c == 'Y' || c == 'y') return true;
+    if (c == 'N' || c == 'n') return false;
+  }
+}
+
 std::string Notices::input_text() const {
   return std::string(m_input.data(), strnlen(m_input.data(), kInputBufferBytes));
 }

@@ -33,6 +33,10 @@ class Notices {
   void settings(std::string_view title, std::string_view value);
   static std::string settings_text(std::string_view title, std::string_view value);
 
+  // Asks whether an existing file may be written over: refreshes, writes
+  // the name and the question at (64, 64) and waits for Y or N.
+  bool confirm_overwrite(std::string_view name);
+
   // The line editor on the shared input buffer: n cells at (x, y). Returns
   // the key that ended it (Esc, Enter or F1).
   KeyValue edit_field(int x, int y, int n);

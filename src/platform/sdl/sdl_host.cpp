@@ -1,0 +1,755 @@
+#include "platform/sdl/sdl_host.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <numbers>
+#include <ctime>
+#include <optional>
+#include <stdexcept>
+#include <string_view>
+
+#include "platform/bios_keys.h"
+
+namespace veldra::platform {
+
+namespace {
+
+// How long one wait for events lasts before the program gets to look again.
+constexpr std::uint32_t kWaitMilliseconds = 10;
+
+std::runtime_error sdl_failure(const char* what) {
+  return std::runtime_error(std::string(what) + ": " + SDL_GetError());
+}
+
+// The BIOS shift flag byte, with the real left and right Shift keys.
+std::uint8_t bios_flags(Uint16 mod) {
+  std::uint8_t flags = 0;
+  if (mod & KMOD_RSHIFT) flags |= kRightShift;
+  if (mod & KMOD_LSHIFT) flags |= kLeftShift;
+  if (mod & KMOD_CTRL) flags |= kCtrl;
+  if (mod & KMOD_ALT) flags |= kAlt;
+  return flags;
+}
+
+std::uint8_t modifier_bits(Uint16 mod) {
+  std::uint8_t bits = 0;
+  if (mod & KMOD_SHIFT) bits |= kModShift;
+  if (mod & KMOD_CTRL) bits |= kModCtrl;
+  if (mod & KMOD_ALT) bits |= kModAlt;
+  return bits;
+}
+
+std::uint16_t make_key(std::uint8_t scan, std::uint8_t ch) {
+  return static_cast<std::uint16_t>((scan << 8) | ch);
+}
+
+// Grey keys and function keys, by the names the key tables know them by.
+const char* named_key(SDL_Keycode sym) {
+  switch (sym) {
+    case SDLK_RETURN:
+    case SDLK_RETURN2:
+    case SDLK_KP_ENTER: return "Enter";
+    case SDLK_ESCAPE: return "Esc";
+    case SDLK_TAB: return "Tab";
+    case SDLK_BACKSPACE: return "Backspace";
+    case SDLK_SPACE: return "Space";
+    case SDLK_UP: return "Up";
+    case SDLK_DOWN: return "Down";
+    case SDLK_LEFT: return "Left";
+    case SDLK_RIGHT: return "Right";
+    case SDLK_HOME: return "Home";
+    case SDLK_END: return "End";
+    case SDLK_PAGEUP: return "PgUp";
+    case SDLK_PAGEDOWN: return "PgDn";
+    case SDLK_INSERT: return "Ins";
+    case SDLK_DELETE: return "Del";
+    case SDLK_F1: return "F1";
+    case SDLK_F2: return "F2";
+    case SDLK_F3: return "F3";
+    case SDLK_F4: return "F4";
+    case SDLK_F5: return "F5";
+    case SDLK_F6: return "F6";
+    case SDLK_F7: return "F7";
+    case SDLK_F8: return "F8";
+    case SDLK_F9: return "F9";
+    case SDLK_F10: return "F10";
+    case SDLK_F11: return "F11";
+    case SDLK_F12: return "F12";
+    default: return nullptr;
+  }
+}
+
+// The keypad: BIOS scan code, the digit it types with NumLock, and the grey
+// key it stands for without.
+struct KeypadKey {
+  SDL_Scancode code;
+  std::uint8_t scan;
+  char digit;
+  const char* cursor;  // nullptr: the middle key, which types nothing
+};
+
+constexpr KeypadKey kKeypad[] = {
+    {SDL_SCANCODE_KP_7, 0x47, '7', "Home"}, {SDL_SCANCODE_KP_8, 0x48, '8', "Up"},
+    {SDL_SCANCODE_KP_9, 0x49, '9', "PgUp"}, {SDL_SCANCODE_KP_4, 0x4B, '4', "Left"},
+    {SDL_SCANCODE_KP_5, 0x4C, '5', nullptr}, {SDL_SCANCODE_KP_6, 0x4D, '6', "Right"},
+    {SDL_SCANCODE_KP_1, 0x4F, '1', "End"},  {SDL_SCANCODE_KP_2, 0x50, '2', "Down"},
+    {SDL_SCANCODE_KP_3, 0x51, '3', "PgDn"}, {SDL_SCANCODE_KP_0, 0x52, '0', "Ins"},
+    {SDL_SCANCODE_KP_PERIOD, 0x53, '.', "Del"},
+};
+
+const KeypadKey* keypad_key(SDL_Scancode code) {
+  for (const KeypadKey& k : kKeypad)
+    if (k.code == code) return &k;
+  return nullptr;
+}
+
+// The keypad's operator keys have scan codes of their own, which the
+// program's held-key handling and key classes look at.
+struct KeypadOperator {
+  SDL_Scancode code;
+  std::uint8_t scan;
+  char ch;
+};
+
+constexpr KeypadOperator kKeypadOperators[] = {
+    {SDL_SCANCODE_KP_DIVIDE, 0x35, '/'},
+    {SDL_SCANCODE_KP_MULTIPLY, 0x37, '*'},
+    {SDL_SCANCODE_KP_MINUS, 0x4A, '-'},
+    {SDL_SCANCODE_KP_PLUS, 0x4E, '+'},
+};
+
+// The character a main key carries on a US keyboard, for layouts whose key
+// codes are not ASCII (Cyrillic, Greek, ...): the program only knows the US
+// keyboard, so the key's position decides.
+char us_char_for_scancode(SDL_Scancode code) {
+  if (code >= SDL_SCANCODE_A && code <= SDL_SCANCODE_Z)
+    return static_cast<char>('a' + (code - SDL_SCANCODE_A));
+  if (code >= SDL_SCANCODE_1 && code <= SDL_SCANCODE_9)
+    return static_cast<char>('1' + (code - SDL_SCANCODE_1));
+  switch (code) {
+    case SDL_SCANCODE_0: return '0';
+    case SDL_SCANCODE_MINUS: return '-';
+    case SDL_SCANCODE_EQUALS: return '=';
+    case SDL_SCANCODE_LEFTBRACKET: return '[';
+    case SDL_SCANCODE_RIGHTBRACKET: return ']';
+    case SDL_SCANCODE_BACKSLASH: return '\\';
+    case SDL_SCANCODE_SEMICOLON: return ';';
+    case SDL_SCANCODE_APOSTROPHE: return '\'';
+    case SDL_SCANCODE_GRAVE: return '`';
+    case SDL_SCANCODE_COMMA: return ',';
+    case SDL_SCANCODE_PERIOD: return '.';
+    case SDL_SCANCODE_SLASH: return '/';
+    default: return 0;
+  }
+}
+
+// What Shift makes of an unshifted character on a US keyboard.
+char shifted(char c) {
+  static constexpr std::string_view kPlain = "1234567890-=[]\\;',./`";
+  static constexpr std::string_view kShifted = "!@#$%^&*()_+{}|:\"<>?~";
+  const std::size_t at = kPlain.find(c);
+  return at == std::string_view::npos ? c : kShifted[at];
+}
+
+// Control characters the BIOS gives for Ctrl with a few non-letter keys.
+std::optional<std::uint16_t> ctrl_punctuation(char c) {
+  switch (c) {
+    case '2': return 0x0300;
+    case '6': return 0x071E;
+    case '-': return 0x0C1F;
+    case '[': return 0x1A1B;
+    case ']': return 0x1B1D;
+    case '\\': return 0x2B1C;
+    default: return std::nullopt;
+  }
+}
+
+bool is_alt_key(SDL_Keycode sym) { return sym == SDLK_LALT || sym == SDLK_RALT; }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The window
+
+// Pels on the monitors of the day were not square. Each mode is shown at a
+// size where its pels get the shape they had on a 4:3 monitor, as far as
+// whole factors allow, and the window is a whole multiple of that size:
+//   200-line modes (640x200, 320x200)  -> 640x400: lines doubled, and the
+//                                         320-pel mode's pels doubled too;
+//   348/350-line modes (720x348 Hercules, 640x350 EGA, 720x350 text)
+//                                      -> stretched to 4:3 (720x540, 640x480);
+//   everything else (640x480, 640x400, 1280x800, 720x512, ...) as it is.
+// The stretch to 4:3 is not a whole factor, nor is a window the user sized
+// by hand. There draw() blows the picture up by whole factors first and
+// smooths only the last, fractional step: pel edges stay sharp, and where a
+// line cannot get a whole number of screen lines it is blended across the
+// boundary instead of coming out twice as thick as its neighbour.
+SdlHost::Size SdlHost::display_size(Size image) {
+  Size display = image;
+  if (image.height <= 200) {
+    display.height = image.height * 2;
+    if (image.width <= 320) display.width = image.width * 2;
+  } else if (image.height == 348 || image.height == 350) {
+    display.height = image.width * 3 / 4;
+  }
+  return display;
+}
+
+SdlHost::SdlHost(VideoHardware& video, Keyboard& keyboard, Mouse& mouse, int scale)
+    : m_video(video), m_keyboard(keyboard), m_mouse(mouse), m_requested_scale(std::max(0, scale)) {
+  // Alt-F4 is one of the program's keys, not a request to close.
+  SDL_SetHint(SDL_HINT_WINDOWS_NO_CLOSE_ON_ALT_F4, "1");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw sdl_failure("cannot start SDL video");
+
+  try {
+    const ScreenImage image = m_video.render();
+    const std::uint64_t generation = m_video.generation();
+    const Size display = display_size({image.width, image.height});
+    const int factor = choose_scale(display);
+    m_window = SDL_CreateWindow("VELDRA", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                display.width * factor, display.height * factor,
+                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
+    if (!m_window) throw sdl_failure("cannot create the window");
+    // No vsync: the program presents from inside long operations (the busy
+    // indicator) and must not be held up by the monitor's refresh.
+    m_renderer = SDL_CreateRenderer(m_window, -1, 0);
+    if (!m_renderer) m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_SOFTWARE);
+    if (!m_renderer) throw sdl_failure("cannot create a renderer");
+
+    m_targets_supported = SDL_RenderTargetSupported(m_renderer) == SDL_TRUE;
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(m_renderer, &info) == 0) {
+      m_max_texture_width = info.max_texture_width;
+      m_max_texture_height = info.max_texture_height;
+    }
+    SDL_SetWindowMinimumSize(m_window, 160, 100);
+    // Keys are read as key presses; text input would only bring up input
+    // method windows.
+    SDL_StopTextInput();
+
+    m_display = display;
+    upload(image);
+    m_shown_generation = generation;
+    m_shown_once = true;
+    draw();
+  } catch (...) {
+    release();
+    throw;
+  }
+}
+
+SdlHost::~SdlHost() { release(); }
+
+void SdlHost::drop_textures() {
+  if (m_sharp) SDL_DestroyTexture(m_sharp);
+  if (m_texture) SDL_DestroyTexture(m_texture);
+  m_sharp = nullptr;
+  m_texture = nullptr;
+  m_image = {};
+  m_sharp_size = {};
+}
+
+void SdlHost::release() {
+  drop_textures();
+  if (m_renderer) SDL_DestroyRenderer(m_renderer);
+  if (m_window) SDL_DestroyWindow(m_window);
+  m_renderer = nullptr;
+  m_window = nullptr;
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+}
+
+int SdlHost::choose_scale(Size display) const {
+  if (m_requested_scale > 0) return m_requested_scale;
+  if (display.width <= 0 || display.height <= 0) return 1;
+  int index = m_window ? SDL_GetWindowDisplayIndex(m_window) : 0;
+  if (index < 0) index = 0;
+  SDL_Rect bounds;
+  if (SDL_GetDisplayUsableBounds(index, &bounds) != 0 && SDL_GetDisplayBounds(index, &bounds) != 0)
+    return 1;
+  // Leave room for the frame and title bar the window manager adds.
+  const int width = bounds.w - 16;
+  const int height = bounds.h - 48;
+  return std::max(1, std::min(width / display.width, height / display.height));
+}
+
+void SdlHost::fit_window_to(Size display) {
+  const Uint32 flags = SDL_GetWindowFlags(m_window);
+  // A window the user maximised or made full screen stays as it is; the
+  // picture is fitted into it.
+  if (flags & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP)) return;
+  const int factor = choose_scale(display);
+  const int width = display.width * factor;
+  const int height = display.height * factor;
+  SDL_SetWindowSize(m_window, width, height);
+
+  // A window that grew should not hang off the desktop.
+  int index = SDL_GetWindowDisplayIndex(m_window);
+  if (index < 0) index = 0;
+  SDL_Rect bounds;
+  if (SDL_GetDisplayUsableBounds(index, &bounds) != 0) return;
+  int x = 0, y = 0;
+  SDL_GetWindowPosition(m_window, &x, &y);
+  const int new_x = std::max(bounds.x, std::min(x, bounds.x + bounds.w - width));
+  const int new_y = std::max(bounds.y, std::min(y, bounds.y + bounds.h - height));
+  if (new_x != x || new_y != y) SDL_SetWindowPosition(m_window, new_x, new_y);
+}
+
+void SdlHost::upload(const ScreenImage& image) {
+  const Size size{image.width, image.height};
+  if (size.width <= 0 || size.height <= 0) return;
+  if (!m_texture || size != m_image) {
+    if (m_texture) SDL_DestroyTexture(m_texture);
+    m_texture = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
+                                  size.width, size.height);
+    if (!m_texture) {
+      m_image = {};
+      return;  // nothing to show this time; the next change tries again
+    }
+    SDL_SetTextureScaleMode(m_texture, SDL_ScaleModeNearest);
+    m_image = size;
+  }
+  SDL_UpdateTexture(m_texture, nullptr, image.rgb.data(), image.width * 3);
+
+  const Size display = display_size(size);
+  if (display != m_display) {
+    m_display = display;
+    fit_window_to(display);
+  }
+}
+
+void SdlHost::draw() {
+  m_redraw = false;
+  if (!m_texture || m_display.width <= 0 || m_display.height <= 0) return;
+  int out_w = 0, out_h = 0;
+  if (SDL_GetRendererOutputSize(m_renderer, &out_w, &out_h) != 0 || out_w <= 0 || out_h <= 0) return;
+
+  // The largest picture of the display's shape that fits, centred.
+  const double fit = std::min(static_cast<double>(out_w) / m_display.width,
+                              static_cast<double>(out_h) / m_display.height);
+  SDL_Rect dest;
+  dest.w = std::clamp(static_cast<int>(std::lround(m_display.width * fit)), 1, out_w);
+  dest.h = std::clamp(static_cast<int>(std::lround(m_display.height * fit)), 1, out_h);
+  dest.x = (out_w - dest.w) / 2;
+  dest.y = (out_h - dest.h) / 2;
+
+  SDL_Texture* source = m_texture;
+  const bool whole = dest.w % m_image.width == 0 && dest.h % m_image.height == 0;
+  if (!whole && m_targets_supported) {
+    // Whole factors with hard pel edges first, then one smooth step down to
+    // the window (see display_size).
+    int fx = std::max(1, (dest.w + m_image.width - 1) / m_image.width);
+    int fy = std::max(1, (dest.h + m_image.height - 1) / m_image.height);
+    if (m_max_texture_width > 0)
+      while (fx > 1 && m_image.width * fx > m_max_texture_width) --fx;
+    if (m_max_texture_height > 0)
+      while (fy > 1 && m_image.height * fy > m_max_texture_height) --fy;
+    const Size sharp{m_image.width * fx, m_image.height * fy};
+    if (!m_sharp || sharp != m_sharp_size) {
+      if (m_sharp) SDL_DestroyTexture(m_sharp);
+      m_sharp = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                  sharp.width, sharp.height);
+      m_sharp_size = m_sharp ? sharp : Size{};
+      if (m_sharp) SDL_SetTextureScaleMode(m_sharp, SDL_ScaleModeLinear);
+    }
+    if (m_sharp && SDL_SetRenderTarget(m_renderer, m_sharp) == 0) {
+      SDL_RenderCopy(m_renderer, m_texture, nullptr, nullptr);
+      SDL_SetRenderTarget(m_renderer, nullptr);
+      source = m_sharp;
+    }
+  }
+
+  SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
+  SDL_RenderClear(m_renderer);
+  SDL_RenderCopy(m_renderer, source, nullptr, &dest);
+  SDL_RenderPresent(m_renderer);
+
+  // Mouse motion arrives in window coordinates, which may differ from the
+  // renderer's pixels on high-density screens.
+  int win_w = 0, win_h = 0;
+  SDL_GetWindowSize(m_window, &win_w, &win_h);
+  if (win_w > 0 && win_h > 0) {
+    const double points_w = static_cast<double>(dest.w) * win_w / out_w;
+    const double points_h = static_cast<double>(dest.h) * win_h / out_h;
+    m_pels_per_point_x = m_image.width / points_w;
+    m_pels_per_point_y = m_image.height / points_h;
+  }
+}
+
+void SdlHost::present() {
+  const std::uint64_t generation = m_video.generation();
+  if (!m_shown_once || !m_texture || generation != m_shown_generation) {
+    upload(m_video.render());
+    m_shown_generation = generation;
+    m_shown_once = true;
+    m_redraw = true;
+  }
+  if (m_redraw) draw();
+}
+
+void SdlHost::handle_events(const SDL_Event* first) {
+  if (first) handle_event(*first);
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) handle_event(event);
+  // Uncovered or resized: show the same picture again at once, even in the
+  // middle of a long operation that only polls the keyboard.
+  if (m_redraw) draw();
+}
+
+void SdlHost::wait_events(std::uint32_t milliseconds) {
+  SDL_Event event;
+  if (SDL_WaitEventTimeout(&event, static_cast<int>(milliseconds)))
+    handle_events(&event);
+  else
+    handle_events(nullptr);
+}
+
+void SdlHost::pump() { handle_events(nullptr); }
+
+void SdlHost::wait_for_input() {
+  present();
+  wait_events(kWaitMilliseconds);
+}
+
+void SdlHost::tick() {
+  present();
+  // A timed wait counts on each step taking a little real time, not on the
+  // next event; a key cuts the step short so the wait can end at once.
+  const Uint32 start = SDL_GetTicks();
+  for (;;) {
+    const Uint32 spent = SDL_GetTicks() - start;
+    if (spent >= kWaitMilliseconds || m_keyboard.has_key()) return;
+    wait_events(kWaitMilliseconds - spent);
+  }
+}
+
+int SdlHost::clock_seconds() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+#ifdef _WIN32
+  localtime_s(&local, &now);
+#else
+  localtime_r(&now, &local);
+#endif
+  return std::min(local.tm_sec, 59);  // a leap second counts as the 59th
+}
+
+void SdlHost::handle_event(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_QUIT: throw WindowClosed{};
+    case SDL_KEYDOWN: handle_key_down(event.key); break;
+    case SDL_KEYUP: handle_key_up(event.key); break;
+    case SDL_MOUSEMOTION:
+      if (SDL_GetWindowFlags(m_window) & SDL_WINDOW_INPUT_FOCUS) {
+        mouse_moved(event.motion.x, event.motion.y);
+      } else {
+        // Passing over a window one is not working in steers nothing.
+        m_pointer_known = false;
+      }
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+      if (focusing_click(event.button)) break;
+      if (event.button.button == SDL_BUTTON_LEFT) m_mouse.press(0);
+      else if (event.button.button == SDL_BUTTON_RIGHT) m_mouse.press(1);
+      else if (event.button.button == SDL_BUTTON_MIDDLE) m_mouse.press(2);
+      break;
+    case SDL_WINDOWEVENT:
+      switch (event.window.event) {
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_RESIZED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED: m_redraw = true; break;
+        case SDL_WINDOWEVENT_ENTER:
+        case SDL_WINDOWEVENT_LEAVE: m_pointer_known = false; break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+          m_pointer_known = false;
+          m_focus_seen = true;
+          m_focus_gained_at = event.window.timestamp;
+          break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          m_pointer_known = false;
+          m_alt_code_typed = false;  // Alt-Tab away: no character to type
+          m_alt_code = 0;
+          break;
+        default: break;
+      }
+      break;
+    case SDL_RENDER_TARGETS_RESET: m_redraw = true; break;
+    case SDL_RENDER_DEVICE_RESET:
+      // The textures are gone with the device; build them anew.
+      drop_textures();
+      m_shown_once = false;
+      present();
+      break;
+    default: break;
+  }
+}
+
+void SdlHost::mouse_moved(int x, int y) {
+  // The pointer moves on the desktop; the program wants the mouse's own
+  // motion counts. The difference between two positions over the window,
+  // in the mode's pels, stands in for them. Fractions are kept so slow
+  // movements add up.
+  if (!m_pointer_known) {
+    m_pointer_known = true;
+    m_pointer_x = x;
+    m_pointer_y = y;
+    return;
+  }
+  m_motion_x += (x - m_pointer_x) * m_pels_per_point_x;
+  m_motion_y += (y - m_pointer_y) * m_pels_per_point_y;
+  m_pointer_x = x;
+  m_pointer_y = y;
+  const int dx = static_cast<int>(m_motion_x);
+  const int dy = static_cast<int>(m_motion_y);
+  m_motion_x -= dx;
+  m_motion_y -= dy;
+  if (dx != 0 || dy != 0) m_mouse.move(dx, dy);
+}
+
+// The left button is Enter to the program, so the click that merely brings
+// the window to the front must not reach it.
+bool SdlHost::focusing_click(const SDL_MouseButtonEvent& button) const {
+  constexpr std::uint32_t kFocusClickMilliseconds = 100;
+  if (!(SDL_GetWindowFlags(m_window) & SDL_WINDOW_INPUT_FOCUS)) return true;
+  if (m_focus_seen && button.timestamp - m_focus_gained_at < kFocusClickMilliseconds) return true;
+  // The window manager may have reported the focus after the click.
+  SDL_Event pending[16];
+  const int count = SDL_PeepEvents(pending, 16, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT);
+  for (int i = 0; i < count; ++i)
+    if (pending[i].window.event == SDL_WINDOWEVENT_FOCUS_GAINED) return true;
+  return false;
+}
+
+void SdlHost::push_key(std::uint16_t key, std::uint8_t flags) { m_keyboard.push(key, flags); }
+
+void SdlHost::handle_key_up(const SDL_KeyboardEvent& key) {
+  // Letting go of Alt after digits on the keypad types the character with
+  // that code, as the BIOS does.
+  if (!is_alt_key(key.keysym.sym) || !m_alt_code_typed) return;
+  const int code = m_alt_code & 0xFF;
+  m_alt_code = 0;
+  m_alt_code_typed = false;
+  if (code != 0) push_key(make_key(0, static_cast<std::uint8_t>(code)), bios_flags(key.keysym.mod));
+}
+
+void SdlHost::handle_key_down(const SDL_KeyboardEvent& key) {
+  const SDL_Keycode sym = key.keysym.sym;
+  const SDL_Scancode code = key.keysym.scancode;
+  const Uint16 mod = key.keysym.mod;
+  const std::uint8_t flags = bios_flags(mod);
+  const std::uint8_t mods = modifier_bits(mod);
+  const bool shift = mods & kModShift;
+  const bool ctrl = mods & kModCtrl;
+  const bool alt = mods & kModAlt;
+
+  // Ctrl-Break; Ctrl-F12 as well, for keyboards without a Pause key.
+  if (ctrl && (sym == SDLK_PAUSE || code == SDL_SCANCODE_PAUSE || sym == SDLK_CANCEL ||
+               sym == SDLK_F12)) {
+    m_keyboard.request_break();
+    return;
+  }
+  if (is_alt_key(sym) && !key.repeat) {
+    m_alt_code = 0;
+    m_alt_code_typed = false;
+  }
+
+  if (const KeypadKey* pad = keypad_key(code)) {
+    if (alt) {
+      if (pad->digit != '.') {
+        m_alt_code = (m_alt_code * 10 + (pad->digit - '0')) % 1000;
+        m_alt_code_typed = true;
+      }
+      return;
+    }
+    if (ctrl) {
+      if (!pad->cursor) return;
+      if (const auto bios = key_for_name(pad->cursor, kModCtrl)) push_key(bios->key, flags);
+      return;
+    }
+    // Shift turns NumLock around for the keypad.
+    const bool numeric = ((mod & KMOD_NUM) != 0) != shift;
+    if (numeric) {
+      push_key(make_key(pad->scan, static_cast<std::uint8_t>(pad->digit)), flags);
+    } else if (pad->cursor) {
+      if (const auto bios = key_for_name(pad->cursor, 0)) push_key(bios->key, flags);
+    }
+    return;
+  }
+  for (const KeypadOperator& op : kKeypadOperators) {
+    if (op.code != code) continue;
+    if (ctrl || alt) {
+      if (const auto bios = key_for_name(std::string_view(&op.ch, 1), mods)) push_key(bios->key, flags);
+    } else {
+      push_key(make_key(op.scan, static_cast<std::uint8_t>(op.ch)), flags);
+    }
+    return;
+  }
+
+  if (const char* name = named_key(sym)) {
+    if (const auto bios = key_for_name(name, mods)) push_key(bios->key, flags);
+    return;
+  }
+
+  // A key that types a character. The key code gives the character on the
+  // key without Shift; Shift, Caps Lock, Ctrl and Alt are applied here the
+  // way a US keyboard applies them.
+  char c = 0;
+  if (sym > 0x20 && sym < 0x7F) {
+    c = static_cast<char>(sym);
+  } else {
+    c = us_char_for_scancode(code);
+  }
+  if (c == 0) return;
+  const bool letter = std::isalpha(static_cast<unsigned char>(c)) != 0;
+  if (letter) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+
+  if (alt) {
+    if (const auto bios = key_for_name(std::string_view(&c, 1), kModAlt)) push_key(bios->key, flags);
+    return;
+  }
+  if (ctrl) {
+    if (letter) {
+      if (const auto bios = key_for_name(std::string_view(&c, 1), kModCtrl)) push_key(bios->key, flags);
+    } else if (const auto control = ctrl_punctuation(c)) {
+      push_key(*control, flags);
+    }
+    return;
+  }
+  char typed = c;
+  if (letter) {
+    const bool upper = shift != ((mod & KMOD_CAPS) != 0);
+    if (upper) typed = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  } else if (shift) {
+    typed = shifted(c);
+  }
+  push_key(key_for_char(static_cast<unsigned char>(typed)).key, flags);
+}
+
+// ---------------------------------------------------------------------------
+// The speaker
+
+namespace {
+
+// Loud enough to hear, gentle on headphones.
+constexpr double kVolume = 0.2;
+// The corner of the low-pass that rounds the square edges a little.
+constexpr double kSmoothingHz = 7000.0;
+// Fades at both ends of a sound, so it starts and stops without a click.
+constexpr double kFadeSeconds = 0.001;
+
+}  // namespace
+
+SdlSpeaker::SdlSpeaker(bool mute) {
+  if (mute) return;
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;  // no sound: stay silent
+  m_audio_initialised = true;
+
+  SDL_AudioSpec want;
+  SDL_zero(want);
+  want.freq = 44100;
+  want.format = AUDIO_S16SYS;
+  want.channels = 1;
+  want.samples = 512;  // small, so a sound ends soon after its last sample
+  want.callback = nullptr;
+  SDL_AudioSpec have;
+  SDL_zero(have);
+  m_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+  if (m_device == 0) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    m_audio_initialised = false;
+    return;
+  }
+  m_rate = have.freq > 0 ? have.freq : want.freq;
+  m_device_buffer_frames = have.samples;
+  m_smoothing = 1.0 - std::exp(-2.0 * std::numbers::pi * kSmoothingHz / m_rate);
+  SDL_PauseAudioDevice(m_device, 0);
+}
+
+SdlSpeaker::~SdlSpeaker() {
+  if (m_device) SDL_CloseAudioDevice(m_device);
+  if (m_audio_initialised) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  if (m_audio_initialised && SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+}
+
+void SdlSpeaker::begin(const std::string&) {
+  if (!m_device) return;
+  m_samples.clear();
+  m_phase = 0.0;
+  m_carry = 0.0;
+  m_filtered = 0.0;
+}
+
+void SdlSpeaker::tone(double hertz, double seconds) {
+  if (!m_device || seconds <= 0.0) return;
+  const double exact = seconds * m_rate + m_carry;
+  const auto count = static_cast<long>(std::floor(exact));
+  m_carry = exact - static_cast<double>(count);
+  const double step = hertz > 0.0 ? hertz / m_rate : 0.0;
+  for (long i = 0; i < count; ++i) {
+    // The phase runs on from the previous tone, as the timer's output does
+    // when only its divisor is changed.
+    const double level = hertz > 0.0 ? (m_phase < 0.5 ? 1.0 : -1.0) : 0.0;
+    m_filtered += m_smoothing * (level - m_filtered);
+    m_samples.push_back(static_cast<float>(m_filtered));
+    m_phase += step;
+    m_phase -= std::floor(m_phase);
+  }
+}
+
+void SdlSpeaker::hold(double level, double seconds) {
+  const double exact = seconds * m_rate + m_carry;
+  const auto count = static_cast<long>(std::floor(exact));
+  m_carry = exact - static_cast<double>(count);
+  for (long i = 0; i < count; ++i) {
+    m_filtered += m_smoothing * (level - m_filtered);
+    m_samples.push_back(static_cast<float>(m_filtered));
+  }
+}
+
+void SdlSpeaker::states(const std::vector<std::uint8_t>& states, double per_second) {
+  if (!m_device || per_second <= 0.0) return;
+  const double each = 1.0 / per_second;
+  for (std::uint8_t state : states) hold(state ? 1.0 : -1.0, each);
+}
+
+void SdlSpeaker::end() {
+  if (!m_device || m_samples.empty()) return;
+  if (SDL_GetAudioDeviceStatus(m_device) == SDL_AUDIO_STOPPED) {
+    // The device went away (unplugged): carry on without sound.
+    SDL_CloseAudioDevice(m_device);
+    m_device = 0;
+    m_samples.clear();
+    return;
+  }
+
+  const std::size_t count = m_samples.size();
+  const auto fade = std::min(count / 2, static_cast<std::size_t>(kFadeSeconds * m_rate));
+  std::vector<Sint16> pcm(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    double gain = kVolume;
+    if (fade > 0 && i < fade) gain *= static_cast<double>(i) / static_cast<double>(fade);
+    if (fade > 0 && count - 1 - i < fade) gain *= static_cast<double>(count - 1 - i) / static_cast<double>(fade);
+    pcm[i] = static_cast<Sint16>(std::lround(std::clamp(m_samples[i] * gain, -1.0, 1.0) * 32767.0));
+  }
+  m_samples.clear();
+  if (SDL_QueueAudio(m_device, pcm.data(), static_cast<Uint32>(pcm.size() * sizeof(Sint16))) != 0) return;
+
+  // The program's sounds set its pace: wait until this one has been heard.
+  // A device that stops taking samples must not hang the program.
+  const Uint32 length_ms = static_cast<Uint32>(count * 1000 / static_cast<std::size_t>(m_rate));
+  const Uint32 start = SDL_GetTicks();
+  while (SDL_GetQueuedAudioSize(m_device) > 0) {
+    if (SDL_GetTicks() - start > length_ms + 1000) return;
+    SDL_Delay(2);
+  }
+  // The last samples are now in the device's own buffer.
+  SDL_Delay(static_cast<Uint32>(m_device_buffer_frames * 1000 / m_rate));
+}
+
+}  // namespace veldra::platform
