@@ -26,9 +26,13 @@ Application::Application(const Options& options, Machine& machine, platform::Hos
       m_menu(m_text, m_keys, m_sound, m_notices, m_view, machine.video, m_screen, host, m_breakpoints),
       m_view_mode(m_view, m_keys, m_text, m_sound, m_modes, m_page),
       m_busy(machine.video, m_screen, host),
+      m_help(m_text, m_keys, m_view),
+      m_banner(m_page, m_view, m_screen, m_text),
       m_settings(m_config, m_session, m_menu, m_notices, m_text, m_sound, m_keys, m_modes, m_view, m_page,
                  machine.files, m_screen),
       m_memory_settings(m_page, m_expanded, m_config, m_view, m_notices, m_menu) {
+  m_menu.set_help([this] { m_help.show(ui::kHelpMenu); });
+  m_view_mode.on_help = [this] { m_help.show(ui::kHelpCursor); };
   m_settings.install();
   m_memory_settings.install();
   m_text.set_suppressed_when([this] { return m_keys.macro_playing(); });
@@ -81,6 +85,7 @@ bool Application::start_up() {
   m_modes.enter_configured(m_config.byte(ui::ConfigRecord::kScreenMode));
   m_view.recompute_limits();
   m_page.clear_at_startup();
+  m_banner.show();
   m_keys.set_mouse_present(m_machine.mouse.installed() &&
                            (m_machine.mouse.button_count() == 2 || m_machine.mouse.button_count() == 3));
   return true;

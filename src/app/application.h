@@ -23,6 +23,7 @@
 #include "platform/video.h"
 #include "ui/config_record.h"
 #include "ui/fonts.h"
+#include "ui/help.h"
 #include "ui/keys.h"
 #include "ui/menu.h"
 #include "ui/notices.h"
@@ -108,6 +109,8 @@ class Application {
   ui::MenuEngine m_menu;
   display::ViewMode m_view_mode;
   core::BusyIndicator m_busy;
+  ui::Help m_help;
+  ui::Banner m_banner;
   ui::SessionSettings m_session;
   ui::Settings m_settings;
   core::MemorySettings m_memory_settings;
