@@ -28,11 +28,23 @@ Application::Application(const Options& options, Machine& machine, platform::Hos
       m_busy(machine.video, m_screen, host),
       m_help(m_text, m_keys, m_view),
       m_banner(m_page, m_view, m_screen, m_text),
+      m_pointer(m_view, machine.video, m_screen, m_page, m_keys, m_text, m_sound, m_help),
+      m_drawing(m_page, m_session, m_view, machine.video, m_screen, m_pointer, m_busy, m_breakpoints),
+      m_typing(m_page, m_view, m_pointer, m_text, m_fonts, m_config),
+      m_fat_bits(m_page, m_view, m_pointer),
       m_settings(m_config, m_session, m_menu, m_notices, m_text, m_sound, m_keys, m_modes, m_view, m_page,
                  machine.files, m_screen),
       m_memory_settings(m_page, m_expanded, m_config, m_view, m_notices, m_menu) {
   m_menu.set_help([this] { m_help.show(ui::kHelpMenu); });
   m_view_mode.on_help = [this] { m_help.show(ui::kHelpCursor); };
+  m_view_mode.on_type = [this] { m_typing.run(); };
+  m_view_mode.on_fat_bits_editor = [this] { m_fat_bits.run(); };
+  m_view_mode.on_line = [this] { m_drawing.line_dialogue(); };
+  m_menu.set_handler("DRAW/LINE", [this] { m_drawing.line_dialogue(); });
+  m_menu.set_handler("DRAW/BOX", [this] { m_drawing.box_dialogue(); });
+  m_menu.set_handler("DRAW/ELLIPSE", [this] { m_drawing.ellipse_dialogue(); });
+  m_menu.set_handler("DRAW/TEXT/TYPE", [this] { m_typing.run(); });
+  m_menu.set_handler("IMAGE/ZOOM", [this] { m_fat_bits.run(); });
   m_settings.install();
   m_memory_settings.install();
   m_text.set_suppressed_when([this] { return m_keys.macro_playing(); });

@@ -16,6 +16,9 @@
 #include "display/video_modes.h"
 #include "display/view.h"
 #include "display/view_mode.h"
+#include "draw/drawing.h"
+#include "draw/pointer.h"
+#include "draw/typing.h"
 #include "platform/host.h"
 #include "platform/dos_files.h"
 #include "platform/input.h"
@@ -80,6 +83,9 @@ class Application {
   ui::ConfigRecord& config() { return m_config; }
   ui::Settings& settings() { return m_settings; }
   core::MemorySettings& memory_settings() { return m_memory_settings; }
+  draw::Pointer& pointer() { return m_pointer; }
+  draw::Drawing& drawing() { return m_drawing; }
+  ui::SessionSettings& session() { return m_session; }
   ui::KeyRoutine& keys() { return m_keys; }
   ui::ScreenText& text() { return m_text; }
   core::ExpandedMemory& expanded() { return m_expanded; }
@@ -112,6 +118,10 @@ class Application {
   ui::Help m_help;
   ui::Banner m_banner;
   ui::SessionSettings m_session;
+  draw::Pointer m_pointer;
+  draw::Drawing m_drawing;
+  draw::Typing m_typing;
+  draw::FatBitsEditor m_fat_bits;
   ui::Settings m_settings;
   core::MemorySettings m_memory_settings;
 

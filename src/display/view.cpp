@@ -154,7 +154,7 @@ void View::refresh_normal() {
 }
 
 void View::refresh() {
-  m_pointer_wiped = true;
+  ++m_refreshes;
   if (m_screen.banks == 0 || m_screen.bytes_per_line > kMaxScreenBytes) return;
   if (!m_fat_bits && m_origin > m_bottom_limit) m_origin = m_bottom_limit;
   if (m_screen.mode_id == 0xC8)

@@ -38,10 +38,9 @@ class View {
 
   // Redraws the whole screen from the page.
   void refresh();
-  // Set by every refresh; whoever draws over the picture (the pointer)
-  // clears it.
-  bool pointer_wiped() const { return m_pointer_wiped; }
-  void clear_pointer_wiped() { m_pointer_wiped = false; }
+  // Counts the refreshes: whatever was drawn over the picture (the pointer,
+  // a highlight) is gone once the count has changed.
+  std::uint64_t refresh_count() const { return m_refreshes; }
 
   // Scrolling; each blops where it meets an edge.
   void scroll_left(int bytes);
@@ -78,7 +77,7 @@ class View {
   std::uint32_t m_fat_bottom_limit = 0;
   bool m_fat_bits = false;
   int m_reduction = 1;
-  bool m_pointer_wiped = true;
+  std::uint64_t m_refreshes = 0;
 };
 
 }  // namespace veldra::display
