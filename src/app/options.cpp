@@ -44,8 +44,10 @@ bool parse_options(const std::vector<std::string>& args, Options& o, std::string
       break;
     }
     if (a.rfind("--", 0) != 0) {
-      tail.push_back(a);
-      continue;
+      // The command tail starts here and takes the rest, as DOS gave a
+      // program everything after its name.
+      tail.insert(tail.end(), args.begin() + static_cast<long>(i), args.end());
+      break;
     }
     auto value = [&](std::string& out) {
       if (i + 1 >= args.size()) {
