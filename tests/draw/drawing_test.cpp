@@ -243,3 +243,43 @@ TEST(Typing, CharactersAtThePageEdgesAreClipped) {
 
 }  // namespace
 }  // namespace veldra
+
+namespace veldra {
+namespace {
+
+TEST(TypeMode, KeysTypeMoveAndSelectFonts) {
+  DrawRig rig;
+  const std::uint16_t kBackspace = 0x0E08, kEnter = 0x1C0D, kEsc = 0x011B, kAltF3 = 0x6A00;
+  rig.pointer.x = 200;
+  rig.pointer.y = 40;
+  std::vector<std::uint8_t> before;
+  rig.host.key(kBackspace)
+      .then([&] {
+        EXPECT_EQ(rig.pointer.x, 192) << "Backspace moves back";
+        EXPECT_EQ(rig.dots_in(400, 80).size(), 0u) << "and erases nothing";
+      })
+      .type("A")
+      .then([&] {
+        EXPECT_EQ(rig.pointer.x, 200);
+        EXPECT_EQ(rig.page_byte(40, 24), rig.fonts.glyph(0, 'A')[0]);
+        EXPECT_EQ(rig.page_byte(47, 24), rig.fonts.glyph(0, 'A')[7]);
+      })
+      .key(kEnter)
+      .then([&] {
+        EXPECT_EQ(rig.pointer.x, 0);
+        EXPECT_EQ(rig.pointer.y, 54);
+        rig.speaker.clear();
+      })
+      .key(kAltF3)
+      .then([&] {
+        EXPECT_EQ(rig.speaker.names(), (std::vector<std::string>{"blop", "blop", "blop", "blip"}));
+        EXPECT_EQ(rig.text.current_font(), 0);
+      })
+      .key(kEsc);
+  rig.typing.run();
+  EXPECT_TRUE(rig.host.script_done());
+  EXPECT_EQ(rig.text.vertical_scale, 1);
+}
+
+}  // namespace
+}  // namespace veldra
