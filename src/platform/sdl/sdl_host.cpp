@@ -380,6 +380,15 @@ void SdlHost::draw() {
 }
 
 void SdlHost::present() {
+  if (m_shown_once && SDL_GetTicks() - m_last_present < 40) {
+    pump();  // keep the window answering while the program is busy
+    return;
+  }
+  present_now();
+}
+
+void SdlHost::present_now() {
+  m_last_present = SDL_GetTicks();
   const std::uint64_t generation = m_video.generation();
   if (!m_shown_once || !m_texture || generation != m_shown_generation) {
     upload(m_video.render());
@@ -410,12 +419,12 @@ void SdlHost::wait_events(std::uint32_t milliseconds) {
 void SdlHost::pump() { handle_events(nullptr); }
 
 void SdlHost::wait_for_input() {
-  present();
+  present_now();
   wait_events(kWaitMilliseconds);
 }
 
 void SdlHost::tick() {
-  present();
+  present_now();
   // A timed wait counts on each step taking a little real time, not on the
   // next event; a key cuts the step short so the wait can end at once.
   const Uint32 start = SDL_GetTicks();

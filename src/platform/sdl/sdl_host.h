@@ -36,6 +36,8 @@ class SdlHost : public Host {
   void wait_for_input() override;
   void tick() override;
   void pump() override;
+  // Long operations call this often (the busy indicator); it shows the
+  // screen at most every few frames. Waiting for input always shows it.
   void present() override;
   int clock_seconds() override;
   bool headless() const override { return false; }
@@ -85,6 +87,8 @@ class SdlHost : public Host {
 
   std::uint64_t m_shown_generation = 0;
   bool m_shown_once = false;
+  std::uint32_t m_last_present = 0;  // SDL ticks, milliseconds
+  void present_now();
   bool m_redraw = false;
 
   // Where the picture is on the window, in window coordinates, so mouse
