@@ -34,7 +34,7 @@ struct MenuNode {
   int item_count() const { return static_cast<int>(children.size()); }
   std::string_view label(int i) const {
     const std::size_t at = static_cast<std::size_t>(i) * 8;
-    return at < labels.size() ? labels.substr(at, 8) : std::string_view{};
+    return at < labels.size() ? std::string_view(labels).substr(at, 8) : std::string_view{};
   }
 };
 

@@ -156,7 +156,7 @@ std::string Settings::display_text() const {
   lines.push_back(Line("Parity:", w)
                       .at(8, framing < 3 ? kParityTexts[framing] : "Parity not set     ", 22)
                       .at(30, "Baud:", 5)
-                      .at(36, baud == 0 ? "Not set      " : pick(kBaudTexts, baud_index), 13)
+                      .at(36, baud_index >= 0 && baud_index < 4 ? kBaudTexts[baud_index] : "Not set      ", 13)
                       .str());
   lines.push_back(Line("Negative/Positive:", w)
                       .at(18, m_config.byte(C::kNegative) == 0 ? "Positive (inverse of screen)" : "Negative (normal)", 31)

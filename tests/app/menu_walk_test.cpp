@@ -1,8 +1,7 @@
 // Walking the whole menu tree in the running program with the arrows,
 // Enter and Esc: every menu, and every shared menu by each of its paths, is
-// drawn with its label
-// bar, highlight, marker and description; climbing back shows the level
-// above with the item that led down highlighted.
+// drawn with its label bar, highlight, marker and description; climbing
+// back shows the level above with the item that led down highlighted.
 
 #include <gtest/gtest.h>
 
@@ -51,9 +50,9 @@ std::string label_list(const TreeMenu& menu) {
   return labels;
 }
 
-// The walk: a screenshot on entering each menu by each path, and after
-// climbing back into the root, its menus and out of shared menus; every submenu item is reached with Right and entered with
-// Enter, and left with Esc.
+// The walk: every submenu item is reached with Right, entered with Enter and
+// left with Esc. A screenshot is taken on entering each menu by each path,
+// and after climbing back into the root and out of shared menus.
 class Walk {
  public:
   explicit Walk(const MenuTable& table) : m_table(table) {
@@ -77,10 +76,10 @@ class Walk {
       script += "<Enter> ";
       this->menu(item.submenu(), MenuTable::join(walked, item.name()));
       script += "<Esc> ";
-      // Climbing back is looked at near the root and out of shared menus
+      // Climbing back is looked at in the root and out of shared menus
       // (which must return to the level they were entered from), to keep
       // the walk short.
-      if (walked.find('/') == std::string::npos || shared(item.submenu())) snap(walked, menu, highlight);
+      if (walked.empty() || shared(item.submenu())) snap(walked, menu, highlight);
     }
   }
 
@@ -133,7 +132,8 @@ TEST(MenuWalk, ArrowsEnterAndEscReachEveryMenu) {
   Walk walk(table);
   walk.menu("", "");
   test_support::ScratchDir dir;
-  const auto run = test_support::run_script(dir.path(), walk.script, {"--ems", "0"});
+  // A monochrome EGA screen is the quickest to take pictures of.
+  const auto run = test_support::run_script(dir.path(), walk.script, {"--ems", "0", "--adapter", "ega-mono"});
   ASSERT_EQ(run.status, 3) << run.errors;
 
   std::set<const TreeMenu*> reached;

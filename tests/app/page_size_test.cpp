@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -94,7 +95,7 @@ bool lines_clear(ProgramInside& program, std::uint32_t first, std::uint32_t end)
   return true;
 }
 
-TEST(PageSize, MemoryDisplayWithTenBlocksAndNoExpandedMemory) {
+TEST(PageSizeLeaves, MemoryDisplayWithTenBlocksAndNoExpandedMemory) {
   ScratchDir dir;
   ProgramInside program(dir.path());
   program.options.conventional_kb = kTenBlocksKb;
@@ -108,7 +109,7 @@ TEST(PageSize, MemoryDisplayWithTenBlocksAndNoExpandedMemory) {
   EXPECT_EQ(program.sounds.names, std::vector<std::string>{"blip"}) << "a blip after the key";
 }
 
-TEST(PageSize, ExpandedMemoryLengthensThePage) {
+TEST(PageSizeLeaves, ExpandedMemoryLengthensThePage) {
   ScratchDir dir;
   ProgramInside program(dir.path());
   program.options.conventional_kb = kTenBlocksKb;
@@ -131,7 +132,7 @@ TEST(PageSize, ExpandedMemoryLengthensThePage) {
   EXPECT_TRUE(screens["allocated"].shows("     TO: EMS allocation set to 128k "));
 }
 
-TEST(PageSize, AllTakesWholeGroupsOfFourPages) {
+TEST(PageSizeLeaves, AllTakesWholeGroupsOfFourPages) {
   ScratchDir dir;
   ProgramInside program(dir.path());
   program.options.conventional_kb = kTenBlocksKb;
@@ -144,7 +145,7 @@ TEST(PageSize, AllTakesWholeGroupsOfFourPages) {
   EXPECT_TRUE(screens["all"].shows("     TO: EMS allocation set to ALL  "));
 }
 
-TEST(PageSize, SecondSizeWithoutReleasingChangesNothing) {
+TEST(PageSizeLeaves, SecondSizeWithoutReleasingChangesNothing) {
   ScratchDir dir;
   ProgramInside program(dir.path());
   program.options.conventional_kb = kTenBlocksKb;
@@ -163,7 +164,7 @@ TEST(PageSize, SecondSizeWithoutReleasingChangesNothing) {
   EXPECT_TRUE(screens["after"].inverted(4 * 64, 0, "EMS    ", 0, 13));
 }
 
-TEST(PageSize, ReleasingWhenNothingIsHeldStillSaysSo) {
+TEST(PageSizeLeaves, ReleasingWhenNothingIsHeldStillSaysSo) {
   ScratchDir dir;
   ProgramInside program(dir.path());
   program.options.conventional_kb = kTenBlocksKb;
@@ -176,7 +177,7 @@ TEST(PageSize, ReleasingWhenNothingIsHeldStillSaysSo) {
   EXPECT_EQ(program.app->config().word(kExpandedKb), 0);
 }
 
-TEST(PageSize, ReleasingMovesTheViewToTheTopOfThePage) {
+TEST(PageSizeLeaves, ReleasingMovesTheViewToTheTopOfThePage) {
   ScratchDir dir;
   ProgramInside program(dir.path());
   program.options.conventional_kb = kTenBlocksKb;
@@ -186,7 +187,7 @@ TEST(PageSize, ReleasingMovesTheViewToTheTopOfThePage) {
   EXPECT_EQ(program.app->view().origin(), 24u) << "same column, first line";
 }
 
-TEST(PageSize, TooLittleFreeMemoryIsReportedAndTheSizeKept) {
+TEST(PageSizeLeaves, TooLittleFreeMemoryIsReportedAndTheSizeKept) {
   ScratchDir dir;
   ProgramInside program(dir.path());
   program.options.conventional_kb = kTenBlocksKb;
@@ -199,7 +200,7 @@ TEST(PageSize, TooLittleFreeMemoryIsReportedAndTheSizeKept) {
   EXPECT_EQ(program.app->config().word(kExpandedKb), 256) << "the size asked for is kept";
 }
 
-TEST(PageSize, WithoutADriverTheExpandedMemoryLeavesOnlySayIt) {
+TEST(PageSizeLeaves, WithoutADriverTheExpandedMemoryLeavesOnlySayIt) {
   for (const char* leaf : {"EMS/128", "EMS/ALL", "EMS/D-4M", "EMS/UNALLOC"}) {
     SCOPED_TRACE(leaf);
     ScratchDir dir;
@@ -216,7 +217,7 @@ TEST(PageSize, WithoutADriverTheExpandedMemoryLeavesOnlySayIt) {
   }
 }
 
-TEST(PageSize, WidthChangeClearsThePageAndGoesToTheTopLeft) {
+TEST(PageSizeLeaves, WidthChangeClearsThePageAndGoesToTheTopLeft) {
   ScratchDir dir;
   ProgramInside program(dir.path());
   program.options.conventional_kb = kTenBlocksKb;
@@ -240,7 +241,7 @@ TEST(PageSize, WidthChangeClearsThePageAndGoesToTheTopLeft) {
   EXPECT_TRUE(screens["notice"].shows("     TO: Virtual page size 8192"));
 }
 
-TEST(PageSize, EveryWidthDividesTheBlocksIntoLines) {
+TEST(PageSizeLeaves, EveryWidthDividesTheBlocksIntoLines) {
   const std::pair<const char*, std::uint16_t> widths[] = {{"2048", 256}, {"4096", 512}, {"8192", 1024}, {"1024", 128}};
   for (const auto& [leaf, bytes] : widths) {
     ScratchDir dir;
@@ -253,7 +254,7 @@ TEST(PageSize, EveryWidthDividesTheBlocksIntoLines) {
   }
 }
 
-TEST(PageSize, ExpandedMemoryKeepsThePictureAndItsOldEndMarker) {
+TEST(PageSizeLeaves, ExpandedMemoryKeepsThePictureAndItsOldEndMarker) {
   ScratchDir dir;
   ProgramInside program(dir.path());
   program.options.conventional_kb = kTenBlocksKb;
@@ -274,7 +275,7 @@ TEST(PageSize, ExpandedMemoryKeepsThePictureAndItsOldEndMarker) {
   EXPECT_TRUE(lines_clear(program, 2560, 2560 + 1024)) << "the new lines are clear";
 }
 
-TEST(PageSize, KeptSizesAreUsedAtTheNextStart) {
+TEST(PageSizeLeaves, KeptSizesAreUsedAtTheNextStart) {
   ScratchDir dir;
   {
     ProgramInside program(dir.path());

@@ -127,6 +127,26 @@ TEST(ConfigFile, KeptLaserJetIsThePrinterAfterARestart) {
   EXPECT_EQ(display_of(again), expected_display(values));
 }
 
+TEST(ConfigFile, KeptScreenModeIsEnteredAtTheNextStart) {
+  ScratchDir dir;
+  const MenuTable& table = MenuTable::get();
+  {
+    ProgramInside program(dir.path());
+    // A screen mode leaf ends in VIEW mode.
+    ASSERT_EQ(program.run(table.keys_to("ENVIRN/CONFIG/SCREEN/IBM/EGA/MONO") + "\"/\" " +
+                          table.keys_to("ENVIRN/CONFIG/KEEP")),
+              3);
+    ASSERT_EQ(program.app->screen().mode_id, 0x0F);
+  }
+  EXPECT_EQ(test_support::read_bytes(dir / "CONFIG.VX").at(12), 0x0F);
+  ProgramInside again(dir.path());
+  ASSERT_EQ(again.run(""), 3);
+  EXPECT_EQ(again.app->screen().mode_id, 0x0F);
+  DisplayValues values;
+  values.mode = "0F";
+  EXPECT_EQ(display_of(again), expected_display(values));
+}
+
 TEST(ConfigFile, DisplayBlanksAFieldBeforeNamingTheNewValue) {
   ScratchDir dir;
   const MenuTable& table = MenuTable::get();
@@ -173,6 +193,41 @@ TEST(ConfigFile, DisplayNamesEveryDensityAndAttribute) {
     values.density = densities[i % 6];
     values.attribute = attributes[i];
     EXPECT_EQ(display_of(program), expected_display(values)) << "density " << i % 6 << ", attribute " << i;
+  }
+}
+
+// Codes the program never writes: baud and parity are the two fields that
+// name them "not set".
+TEST(ConfigFile, DisplayNamesForeignBaudAndParityCodesNotSet) {
+  const std::pair<std::uint8_t, std::uint8_t> codes[] = {{0x01, 0x01}, {0x40, 0x04}, {0x7F, 0x1B}, {0x20, 0xFF}};
+  for (const auto& [baud, framing] : codes) {
+    ScratchDir dir;
+    std::vector<std::uint8_t> record = test_support::default_record();
+    record[8] = baud;
+    record[84] = framing;
+    test_support::write_bytes(dir / "CONFIG.VX", record);
+    ProgramInside program(dir.path());
+    ASSERT_EQ(program.run(""), 3);
+    const auto lines = display_of(program);
+    ASSERT_EQ(lines.size(), 15u);
+    EXPECT_EQ(lines[6], expected_display({})[6]) << "baud code " << int(baud) << ", framing " << int(framing);
+  }
+}
+
+TEST(ConfigFile, DisplayNamesBaudByTheTopThreeBits) {
+  const std::pair<std::uint8_t, const char*> codes[] = {
+      {0x80, "1200 baud set"}, {0x9F, "1200 baud set"}, {0xA0, "2400 baud set"}, {0xC5, "4800 baud set"},
+      {0xE0, "9600 baud set"}, {0xFF, "9600 baud set"}};
+  for (const auto& [code, name] : codes) {
+    ScratchDir dir;
+    std::vector<std::uint8_t> record = test_support::default_record();
+    record[8] = code;
+    test_support::write_bytes(dir / "CONFIG.VX", record);
+    ProgramInside program(dir.path());
+    ASSERT_EQ(program.run(""), 3);
+    DisplayValues values;
+    values.baud = name;
+    EXPECT_EQ(display_of(program), expected_display(values)) << "baud code " << int(code);
   }
 }
 

@@ -102,6 +102,15 @@ TEST(HelpText, PanelsAreTheFiveTextsWithKeysTwice) {
   EXPECT_STREQ(ui::Help::panel_text(kKeys)[19], " Alt-C will clear the screen when in range mode.");
 }
 
+TEST(HelpText, BinderLeavesTheTextAreaBlankAndCarriesTheTabs) {
+  const char* const* rows = ui::Help::binder();
+  for (int r = 0; r < ui::Help::kRows; ++r) ASSERT_EQ(std::string(rows[r]).size(), 70u) << "row " << r;
+  for (int r = 1; r <= 21; ++r) EXPECT_EQ(std::string(rows[r]).substr(7, 56), std::string(56, ' ')) << "row " << r;
+  for (int t = 0; t < 6; ++t)
+    for (int i = 0; i < 4; ++i)
+      EXPECT_EQ(rows[kTabRow[t] + i][kTabColumn[t]], kTabNames[t][i]) << kTabNames[t];
+}
+
 TEST_F(HelpScreen, F1InTheMenuShowsTheMenuPanel) {
   ASSERT_EQ(run("<F1> <Snap open>", {"open"}), 3);
   EXPECT_EQ(tabs_of(shot("open")).marked, std::vector<int>{kMenu});

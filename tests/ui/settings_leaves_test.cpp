@@ -31,11 +31,28 @@ struct LeafCase {
   std::vector<std::string> args = {"--ems", "0"};
 };
 
+// A monochrome EGA screen is the quickest to take pictures of; KEEP records
+// its mode.
+constexpr std::uint8_t kStartupMode = 0x0F;
+const std::vector<std::string> kScreen = {"--adapter", "ega-mono"};
+
 std::ostream& operator<<(std::ostream& out, const LeafCase& c) { return out << c.leaf; }
 
 // Back to the root menu from wherever a leaf left the menus.
 constexpr const char* kToRoot = "<F10> \"/\" ";
-constexpr std::uint8_t kStartupMode = 0x12;  // VGA
+
+// The record KEEP writes when only these fields were changed.
+std::vector<std::uint8_t> record_with(const std::vector<Field>& fields) {
+  std::vector<std::uint8_t> r = test_support::default_record();
+  r[12] = kStartupMode;
+  for (const Field& f : fields) {
+    if (f.bytes == 2)
+      test_support::set_word(r, f.offset, f.value);
+    else
+      r.at(f.offset) = static_cast<std::uint8_t>(f.value);
+  }
+  return r;
+}
 
 class SettingsLeaf : public testing::TestWithParam<LeafCase> {};
 
@@ -49,6 +66,7 @@ TEST_P(SettingsLeaf, ShowsItsNoticeAndKeepWritesItsField) {
   test_support::ScratchDir dir;
   std::vector<std::string> args = c.args;
   args.insert(args.end(), {"--sound-log", "sounds.txt"});
+  args.insert(args.end(), kScreen.begin(), kScreen.end());
   const auto run = test_support::run_script(dir.path(), script, args);
   ASSERT_EQ(run.status, 3) << run.errors;
 
@@ -64,14 +82,7 @@ TEST_P(SettingsLeaf, ShowsItsNoticeAndKeepWritesItsField) {
   EXPECT_NE(test_support::read_text(dir / "sounds.txt").find("blip"), std::string::npos)
       << "the notice blips after its key";
 
-  std::vector<std::uint8_t> expected = test_support::default_record();
-  expected[12] = kStartupMode;
-  for (const Field& f : c.fields) {
-    if (f.bytes == 2)
-      test_support::set_word(expected, f.offset, f.value);
-    else
-      expected.at(f.offset) = static_cast<std::uint8_t>(f.value);
-  }
+  const std::vector<std::uint8_t> expected = record_with(c.fields);
   const auto written = test_support::read_bytes(dir / "CONFIG.VX");
   EXPECT_EQ(written, expected) << test_support::record_differences(expected, written);
 }
@@ -184,7 +195,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {{kExpandedKb, 2, 3072}}, "ENVIRN/CONFIG/VIRT/EMS/UNALLOC", {"--ems", "4096"}}));
 
 INSTANTIATE_TEST_SUITE_P(
-    Typing, SettingsLeaf,
+    TypedText, SettingsLeaf,
     testing::Values(
         LeafCase{"DRAW/TEXT/COLOR/B on W", " Set Typing Character Attribute", "White on Black", {{kAttribute, 2, 0}},
                  "DRAW/TEXT/COLOR/6-XOR"},
@@ -237,7 +248,6 @@ INSTANTIATE_TEST_SUITE_P(
         LeafCase{"SCAN/NEWJL/DEFAULT/PAPER/NEWSLET", "  JLASER Paper size Altered", "Newspaper size 13 x 21.5",
                  {{kPaper, 2, 3}}}));
 
-
 // Settings that last until the program ends: the notice, and nothing in
 // the record.
 INSTANTIATE_TEST_SUITE_P(
@@ -256,22 +266,10 @@ std::vector<std::uint8_t> keep_after(const test_support::ScratchDir& dir, const 
                                      test_support::ProgramRun* run_out = nullptr) {
   const auto run = test_support::run_script(
       dir.path(), script + kToRoot + MenuTable::get().keys_to("ENVIRN/CONFIG/KEEP"),
-      {"--ems", "0", "--sound-log", "sounds.txt"});
+      {"--ems", "0", "--sound-log", "sounds.txt", kScreen[0], kScreen[1]});
   EXPECT_EQ(run.status, 3) << run.errors;
   if (run_out) *run_out = run;
   return test_support::read_bytes(dir / "CONFIG.VX");
-}
-
-std::vector<std::uint8_t> record_with(std::initializer_list<Field> fields) {
-  std::vector<std::uint8_t> r = test_support::default_record();
-  r[12] = kStartupMode;
-  for (const Field& f : fields) {
-    if (f.bytes == 2)
-      test_support::set_word(r, f.offset, f.value);
-    else
-      r.at(f.offset) = static_cast<std::uint8_t>(f.value);
-  }
-  return r;
 }
 
 TEST(SettingsLeaves, QuietSilencesBlipsFromItsOwnNoticeOn) {
@@ -313,7 +311,7 @@ TEST(SettingsLeaves, OrientationStaysOnItsMenuForTheLaserJetOnly) {
     script += "<Snap before.pbm> " + table.keys_to(c.leaf) + "<Snap after.pbm> ";
     test_support::ProgramRun run;
     const auto written = keep_after(dir, script, &run);
-    std::vector<std::uint8_t> expected = record_with({{kOrientation, 1, c.orientation}});
+    std::vector<std::uint8_t> expected = record_with({{kOrientation, 1, static_cast<std::uint16_t>(c.orientation)}});
     if (c.model) {
       const bool hplj = std::string(c.model).find("HPLJ") != std::string::npos;
       test_support::set_word(expected, kModel, hplj ? 1 : 2);
