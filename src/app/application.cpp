@@ -32,6 +32,7 @@ Application::Application(const Options& options, Machine& machine, platform::Hos
       m_drawing(m_page, m_session, m_view, machine.video, m_screen, m_pointer, m_busy, m_breakpoints),
       m_typing(m_page, m_view, m_pointer, m_text, m_fonts, m_config),
       m_fat_bits(m_page, m_view, m_pointer),
+      m_image_operations(m_page, m_pointer, m_view, m_sound, m_busy, m_breakpoints, m_session),
       m_settings(m_config, m_session, m_menu, m_notices, m_text, m_sound, m_keys, m_modes, m_view, m_page,
                  machine.files, m_screen),
       m_memory_settings(m_page, m_expanded, m_config, m_view, m_notices, m_menu) {
@@ -45,6 +46,7 @@ Application::Application(const Options& options, Machine& machine, platform::Hos
   m_menu.set_handler("DRAW/ELLIPSE", [this] { m_drawing.ellipse_dialogue(); });
   m_menu.set_handler("DRAW/TEXT/TYPE", [this] { m_typing.run(); });
   m_menu.set_handler("IMAGE/ZOOM", [this] { m_fat_bits.run(); });
+  m_image_operations.install(m_menu);
   m_settings.install();
   m_memory_settings.install();
   m_text.set_suppressed_when([this] { return m_keys.macro_playing(); });

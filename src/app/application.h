@@ -19,6 +19,7 @@
 #include "draw/drawing.h"
 #include "draw/pointer.h"
 #include "draw/typing.h"
+#include "imageops/image_operations.h"
 #include "platform/host.h"
 #include "platform/dos_files.h"
 #include "platform/input.h"
@@ -122,6 +123,7 @@ class Application {
   draw::Drawing m_drawing;
   draw::Typing m_typing;
   draw::FatBitsEditor m_fat_bits;
+  imageops::ImageOperations m_image_operations;
   ui::Settings m_settings;
   core::MemorySettings m_memory_settings;
 

@@ -438,6 +438,13 @@ ui::KeyValue Pointer::choose_range_and_size() {
   return key;
 }
 
+void Pointer::start_floating() {
+  floating = true;
+  const PagePoint p = position();
+  m_float_dpel = p.pel - start.pel;
+  m_float_dline = p.line - start.line;
+}
+
 Range Pointer::range() const {
   PagePoint a = start, b = end;
   if (a.pel > b.pel) std::swap(a.pel, b.pel);

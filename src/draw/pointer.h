@@ -95,6 +95,9 @@ class Pointer {
   void remember_end() { last_end = {m_view.origin(), x, y}; }
 
   bool floating = false;
+  // Switches the floating range on with the start corner where it is now:
+  // from here on it keeps its present offset from the pointer.
+  void start_floating();
   bool location_display = false;
 
   // Draws the finger at the pointer (removing it from where it was).

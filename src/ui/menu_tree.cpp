@@ -26,8 +26,8 @@ struct MenuSpec {
 };
 
 // Each menu once, under the path by which it is first reached; a submenu
-// reached by several paths is one shared node. FILE/MERGE and FILE/INFO have
-// their own copies of the FILE/READ branches.
+// reached by several paths is one shared node. FILE/MERGE and FILE/INFO are
+// made from the FILE/READ branch (see Tree).
 const MenuSpec kMenus[] = {
     {"",
      {
@@ -683,151 +683,48 @@ const MenuSpec kMenus[] = {
       {"NO", "No, do not exit at this time", kLeaf},
       {"YES", "Yes, Exit VELDRA", kLeaf},
      }},
-    {"FILE/MERGE",
-     {
-      {"VLZ", "Quillnet ultra-squished data format", kLeaf},
-      {"TEXT", "ASCII text files with VELDRA escape sequences", kLeaf},
-      {"LANG", "LOTUS PIC and Postscript files", "FILE/MERGE/LANG"},
-      {"BLOAD", "Basic BLOAD/BSAVE format files", "FILE/MERGE/BLOAD"},
-      {"GUESS", "Best Guess: MicroSoft Paint, GEM, Zsoft PCX, GIF, TIF or MacPaint", kLeaf},
-      {"MORE\x1A", "MORE data types - various packages", "FILE/MERGE/MORE"},
-     }},
-    {"FILE/MERGE/LANG",
-     {
-      {"LOTUS", "Lotus PIC files (Without text, color or fill)", kLeaf},
-      {"POST", "Post Script files (Scanner Graphics)", kLeaf},
-      {"SLD", "AutoCAD SLD Slide files", kLeaf},
-     }},
-    {"FILE/MERGE/BLOAD",
-     {
-      {"CGA", "CGA B800 16K interlaced screens", kLeaf},
-      {"EGA", "EGA A000 32K 640*350 single plane screens", kLeaf},
-      {"AT&T", "AT&T B800 640*400 interlace 4 screens", kLeaf},
-      {"HERC", "Hercules B000 720*348 interlace 4 screens", kLeaf},
-      {"640*400", "VGA and similar modes 32k at A000", kLeaf},
-      {"480", "Enahanced EGA 640*480 modes - A000", kLeaf},
-      {"720", "720 wide modes at A000, up to 48k", kLeaf},
-     }},
-    {"FILE/MERGE/MORE",
-     {
-      {"APPLE", "Apple MacIntosh MacPaint format", kLeaf},
-      {"PCB", "PC Paintbrush", kLeaf},
-      {"IMG", "EFS Image files", kLeaf},
-      {"WIPS", "Datacopy Corp. uncompressed WIPS Files", kLeaf},
-      {"RLE", "RLE Run Length Encoded Files from Compuserve", kLeaf},
-      {"CUT", "Dr. Halo II & III CUT files", kLeaf},
-      {"FONTASY", "FONTASY load block or BASIC PUT/GET files", kLeaf},
-      {"SFP", "Type to screen with HP Soft font", kLeaf},
-      {"LJET", "Printer output files for HP LaserJet", kLeaf},
-      {"MORE\x1A", "Even more file formats", "FILE/MERGE/MORE/MORE"},
-     }},
-    {"FILE/MERGE/MORE/MORE",
-     {
-      {"MSP", "Microsoft Paint file (.MSP)", kLeaf},
-      {"PIG", "Ricoh IS30 Pixel Image Generation files", kLeaf},
-      {"RAS", "Show file RAS format", kLeaf},
-      {"TIFF", "Aldus - Microsoft TIFF files", kLeaf},
-      {"GEM", "GEM Image file (.IMG) created by GEM Paint", kLeaf},
-      {"ISF", "IBM Image Support Facility 2 v1.00", kLeaf},
-      {"DEGAS", "DEGAS Atari ST files. Uncompressed Only.", kLeaf},
-      {"ART", "PFS First Publisher .ART files", kLeaf},
-      {"FAX", "Complete PC FAX files", kNoHandler},
-      {"OTHER\x1A", "And a few more formats", "FILE/MERGE/MORE/MORE/OTHER"},
-     }},
-    {"FILE/MERGE/MORE/MORE/OTHER",
-     {
-      {"PDA", "PALANTIR PDA Uncompressed", kLeaf},
-      {"IFF", "AMIGA IFF Graphics files. Black and white.", kLeaf},
-      {"GIF", "Compuserve Graphics Interchange Format. 2,4 or 16 color only.", kLeaf},
-      {"DCX", "Panasonic FAX partner FAX files", kLeaf},
-      {"SHOP", "PRINTSHOP Graphics Libraries. (DAT Libraries)", kLeaf},
-      {"NEWS", "NewsMaster Graphics Libraries. (SHP files)", kLeaf},
-      {"CA", "Newsroom Pro CA files (numbered files only)", kLeaf},
-     }},
-    {"FILE/INFO",
-     {
-      {"VLZ", "Quillnet ultra-squished data format", kLeaf},
-      {"TEXT", "ASCII text files with VELDRA escape sequences", kLeaf},
-      {"LANG", "LOTUS PIC and Postscript files", "FILE/INFO/LANG"},
-      {"BLOAD", "Basic BLOAD/BSAVE format files", "FILE/INFO/BLOAD"},
-      {"FONTS", "Load VLZ Fonts", "FILE/INFO/FONTS"},
-      {"GUESS", "Best Guess: MicroSoft Paint, GEM, Zsoft PCX, GIF, TIF or MacPaint", kLeaf},
-      {"MORE\x1A", "MORE data types - various packages", "FILE/INFO/MORE"},
-     }},
-    {"FILE/INFO/LANG",
-     {
-      {"LOTUS", "Lotus PIC files (Without text, color or fill)", kLeaf},
-      {"POST", "Post Script files (Scanner Graphics)", kLeaf},
-      {"SLD", "AutoCAD SLD Slide files", kLeaf},
-     }},
-    {"FILE/INFO/BLOAD",
-     {
-      {"CGA", "CGA B800 16K interlaced screens", kLeaf},
-      {"EGA", "EGA A000 32K 640*350 single plane screens", kLeaf},
-      {"AT&T", "AT&T B800 640*400 interlace 4 screens", kLeaf},
-      {"HERC", "Hercules B000 720*348 interlace 4 screens", kLeaf},
-      {"640*400", "VGA and similar modes 32k at A000", kLeaf},
-      {"480", "Enahanced EGA 640*480 modes - A000", kLeaf},
-      {"720", "720 wide modes at A000, up to 48k", kLeaf},
-     }},
-    {"FILE/INFO/FONTS",
-     {
-      {"1", "Load Font 1", kLeaf},
-      {"2", "Load Font 2", kLeaf},
-      {"3", "Load Font 3", kLeaf},
-      {"4", "Load Font 4", kLeaf},
-     }},
-    {"FILE/INFO/MORE",
-     {
-      {"APPLE", "Apple MacIntosh MacPaint format", kLeaf},
-      {"PCB", "PC Paintbrush", kLeaf},
-      {"IMG", "EFS Image files", kLeaf},
-      {"WIPS", "Datacopy Corp. uncompressed WIPS Files", kLeaf},
-      {"RLE", "RLE Run Length Encoded Files from Compuserve", kLeaf},
-      {"CUT", "Dr. Halo II & III CUT files", kLeaf},
-      {"FONTASY", "FONTASY load block or BASIC PUT/GET files", kLeaf},
-      {"SFP", "Type to screen with HP Soft font", kLeaf},
-      {"LJET", "Printer output files for HP LaserJet", kLeaf},
-      {"MORE\x1A", "Even more file formats", "FILE/INFO/MORE/MORE"},
-     }},
-    {"FILE/INFO/MORE/MORE",
-     {
-      {"MSP", "Microsoft Paint file (.MSP)", kLeaf},
-      {"PIG", "Ricoh IS30 Pixel Image Generation files", kLeaf},
-      {"RAS", "Show file RAS format", kLeaf},
-      {"TIFF", "Aldus - Microsoft TIFF files", kLeaf},
-      {"GEM", "GEM Image file (.IMG) created by GEM Paint", kLeaf},
-      {"ISF", "IBM Image Support Facility 2 v1.00", kLeaf},
-      {"DEGAS", "DEGAS Atari ST files. Uncompressed Only.", kLeaf},
-      {"ART", "PFS First Publisher .ART files", kLeaf},
-      {"FAX", "Complete PC FAX files", kNoHandler},
-      {"OTHER\x1A", "And a few more formats", "FILE/INFO/MORE/MORE/OTHER"},
-     }},
-    {"FILE/INFO/MORE/MORE/OTHER",
-     {
-      {"PDA", "PALANTIR PDA Uncompressed", kLeaf},
-      {"IFF", "AMIGA IFF Graphics files. Black and white.", kLeaf},
-      {"GIF", "Compuserve Graphics Interchange Format. 2,4 or 16 color only.", kLeaf},
-      {"DCX", "Panasonic FAX partner FAX files", kLeaf},
-      {"SHOP", "PRINTSHOP Graphics Libraries. (DAT Libraries)", kLeaf},
-      {"NEWS", "NewsMaster Graphics Libraries. (SHP files)", kLeaf},
-      {"CA", "Newsroom Pro CA files (numbered files only)", kLeaf},
-     }},
 };
 
 class Tree {
+  struct Menu {
+    std::string path;
+    std::vector<ItemSpec> items;
+  };
+
  public:
   Tree() {
-    for (const MenuSpec& spec : kMenus) m_menus[spec.path] = std::make_unique<MenuNode>();
-    for (const MenuSpec& spec : kMenus) {
+    // MERGE and INFO offer what READ offers, as nodes of their own; MERGE
+    // cannot load fonts.
+    std::vector<Menu> menus;
+    for (const MenuSpec& spec : kMenus) menus.push_back({spec.path, {spec.items.begin(), spec.items.end()}});
+    for (const char* branch : {"FILE/MERGE", "FILE/INFO"}) {
+      const bool merge = std::string(branch) == "FILE/MERGE";
+      for (const MenuSpec& spec : kMenus) {
+        const std::string path = spec.path;
+        if (path.rfind("FILE/READ", 0) != 0 || (merge && path.rfind("FILE/READ/FONTS", 0) == 0)) continue;
+        Menu copy{branch + path.substr(9), {}};
+        for (const ItemSpec& item : spec.items) {
+          if (merge && path == "FILE/READ" && std::string(item.label) == "FONTS") continue;
+          copy.items.push_back(item);
+        }
+        menus.push_back(std::move(copy));
+      }
+    }
+    for (const Menu& spec : menus) m_menus[spec.path] = std::make_unique<MenuNode>();
+    for (const Menu& spec : menus) {
       MenuNode& menu = *m_menus[spec.path];
       menu.id = spec.path;
+      const std::string branch = spec.path.substr(0, spec.path.find('/', 5));
       for (const ItemSpec& item : spec.items) {
         std::string label = item.label;
-        if (&item != spec.items.end() - 1) label.resize(8, ' ');
+        if (&item != &spec.items.back()) label.resize(8, ' ');
         menu.labels += label;
         if (item.leads_to && *item.leads_to) {
-          MenuNode* submenu = m_menus.at(item.leads_to).get();
+          std::string target = item.leads_to;
+          // Inside the MERGE and INFO copies, submenus are their own copies.
+          if (target.rfind("FILE/READ/", 0) == 0 && (branch == "FILE/MERGE" || branch == "FILE/INFO"))
+            target = branch + target.substr(9);
+          MenuNode* submenu = m_menus.at(target).get();
           // Every item that leads to a shared submenu describes it alike.
           if (submenu->description.empty()) submenu->description = item.description;
           menu.children.push_back(submenu);

@@ -1,0 +1,134 @@
+// Speed of every image operation on the largest range a page can have:
+// 8192 pels (1024 bytes) wide and 8192 lines high, 8 MB of picture in 256
+// blocks of 32 KB, filled with noise so that the filters see every weight.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <memory>
+
+#include "core/page_store.h"
+#include "imageops/geometry.h"
+#include "imageops/line_operations.h"
+#include "platform/memory.h"
+
+namespace {
+
+using namespace veldra;
+using imageops::LineOperation;
+
+constexpr std::uint16_t kWidth = 1024;
+constexpr std::uint32_t kLines = 8192;
+// One block more than the range needs: the last block carries the
+// end-of-page marker.
+constexpr int kBlocks = static_cast<int>(kLines * kWidth / core::PageStore::kBlockBytes) + 1;
+constexpr std::int64_t kRangeBytes = std::int64_t{kWidth} * kLines;
+
+struct BigPage {
+  platform::DosMemory memory{static_cast<std::size_t>(kBlocks) * core::PageStore::kBlockBytes};
+  platform::EmsDriver ems{0};
+  core::PageStore page{ems};
+
+  BigPage() {
+    for (int b = 0; b < kBlocks; ++b) page.add_conventional_block(memory.allocate(core::PageStore::kBlockBytes));
+    page.set_width(kWidth);
+    page.clear();
+    std::uint64_t s = 0x9E3779B97F4A7C15ull;
+    for (std::uint32_t y = 0; y < kLines; ++y) {
+      std::uint8_t* line = page.line(core::Cursor::One, y);
+      for (std::uint32_t x = 0; x < kWidth; ++x) {
+        s ^= s << 13;
+        s ^= s >> 7;
+        s ^= s << 17;
+        line[x] = static_cast<std::uint8_t>(s >> 24);
+      }
+    }
+  }
+};
+
+draw::Range full_range() {
+  draw::Range r;
+  r.width_bytes = kWidth;
+  r.height_lines = kLines;
+  return r;
+}
+
+void report(benchmark::State& state) { state.SetBytesProcessed(state.iterations() * kRangeBytes); }
+
+void line_operation(benchmark::State& state, LineOperation operation) {
+  auto big = std::make_unique<BigPage>();
+  imageops::Progress progress;
+  for (auto _ : state) {
+    imageops::run_line_operation(big->page, operation, full_range(), imageops::SkewAngle::One, progress);
+    benchmark::ClobberMemory();
+  }
+  report(state);
+}
+
+#define VELDRA_LINE_BENCH(name) \
+  BENCHMARK_CAPTURE(line_operation, name, LineOperation::name)->Unit(benchmark::kMillisecond)
+
+VELDRA_LINE_BENCH(Delete);
+VELDRA_LINE_BENCH(Blank);
+VELDRA_LINE_BENCH(Negate);
+VELDRA_LINE_BENCH(Mirror);
+VELDRA_LINE_BENCH(Flip);
+VELDRA_LINE_BENCH(XorLines);
+VELDRA_LINE_BENCH(Edge);
+VELDRA_LINE_BENCH(Contrast);
+VELDRA_LINE_BENCH(Gray);
+VELDRA_LINE_BENCH(Smooth);
+VELDRA_LINE_BENCH(Wash);
+VELDRA_LINE_BENCH(Unstep);
+VELDRA_LINE_BENCH(HalveBoth);
+VELDRA_LINE_BENCH(HalveHorizontal);
+VELDRA_LINE_BENCH(HalveVertical);
+VELDRA_LINE_BENCH(DoubleBoth);
+VELDRA_LINE_BENCH(DoubleHorizontal);
+VELDRA_LINE_BENCH(DoubleVertical);
+VELDRA_LINE_BENCH(TiltLeft);
+VELDRA_LINE_BENCH(TiltRight);
+
+void BM_Rotate(benchmark::State& state) {
+  auto big = std::make_unique<BigPage>();
+  imageops::Progress progress;
+  for (auto _ : state) {
+    imageops::rotate_square(big->page, full_range(), progress);
+    benchmark::ClobberMemory();
+  }
+  report(state);
+}
+BENCHMARK(BM_Rotate)->Unit(benchmark::kMillisecond);
+
+// New size in percent of the old: shrinking, the same size, growing (cut
+// off at the page's edges).
+void BM_Scale(benchmark::State& state) {
+  auto big = std::make_unique<BigPage>();
+  imageops::Progress progress;
+  const auto percent = static_cast<std::uint32_t>(state.range(0));
+  for (auto _ : state) {
+    imageops::scale_range(big->page, full_range(), kWidth * percent / 100, kLines * percent / 100, progress);
+    benchmark::ClobberMemory();
+  }
+  report(state);
+}
+BENCHMARK(BM_Scale)->Arg(67)->Arg(100)->Arg(150)->Unit(benchmark::kMillisecond);
+
+// The whole range stamped one line lower onto itself: the overlapping case
+// that runs from the bottom up.
+void stamp(benchmark::State& state, imageops::CopyKind kind) {
+  auto big = std::make_unique<BigPage>();
+  imageops::Progress progress;
+  draw::Range to = full_range();
+  to.top_line = 1;
+  for (auto _ : state) {
+    imageops::copy_range(big->page, full_range(), to, kind, progress);
+    benchmark::ClobberMemory();
+  }
+  report(state);
+}
+BENCHMARK_CAPTURE(stamp, Copy, imageops::CopyKind::Copy)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(stamp, Overlay, imageops::CopyKind::Overlay)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(stamp, Inlay, imageops::CopyKind::Inlay)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,39 @@
+#pragma once
+// The neighbourhood filters: each pel of a range is decided from itself and
+// its eight neighbours as the picture was before the filter ran. The
+// window filters weigh a pel by S = (set neighbours) + 3 * (the pel itself);
+// EDGE compares a pel with the three pels below it. Neighbours outside the
+// range are taken from the picture around it, and pels off the page count
+// as clear.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/page_store.h"
+#include "imageops/page_lines.h"
+
+namespace veldra::imageops {
+
+enum class FilterMode {
+  Contrast,  // set when S >= 6
+  Gray,      // a dither by pel position for the middle weights
+  Smooth,    // a running sum of S along the line
+  Wash,      // removes lone dots, fills in nearly surrounded ones
+  Unstep,    // evens out single steps of diagonal edges
+};
+
+// Filters one line. The three rows are padded rows (see read_padded_row) of
+// the lines above, at and below the line; `out` receives `width` bytes and
+// may be the page line itself, since the rows are copies.
+void filter_row(FilterMode mode, const std::uint8_t* above, const std::uint8_t* current,
+                const std::uint8_t* below, std::size_t width, std::uint8_t* out);
+
+// EDGE on one line: a pel is set when it differs from any of the three pels
+// below it. `current` and `below` are padded rows; `out` gets `width` bytes.
+void edge_row(const std::uint8_t* current, const std::uint8_t* below, std::size_t width, std::uint8_t* out);
+
+// The filters over a range of the page, top line first.
+void filter_range(core::PageStore& page, const Range& range, FilterMode mode, Progress& progress);
+void edge_range(core::PageStore& page, const Range& range, Progress& progress);
+
+}  // namespace veldra::imageops

@@ -1,0 +1,214 @@
+#include "imageops/geometry.h"
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+
+#include "imageops/line_kernels.h"
+
+namespace veldra::imageops {
+
+namespace {
+
+void read_block(core::PageStore& page, std::uint32_t top, std::uint32_t left, std::uint32_t lines,
+                std::uint32_t bytes, std::uint8_t* out) {
+  for (std::uint32_t l = 0; l < lines; ++l)
+    std::memcpy(out + static_cast<std::size_t>(l) * bytes, page.line(kReadCursor, top + l) + left, bytes);
+}
+
+void write_block(core::PageStore& page, std::uint32_t top, std::uint32_t left, std::uint32_t lines,
+                 std::uint32_t bytes, const std::uint8_t* in) {
+  for (std::uint32_t l = 0; l < lines; ++l)
+    std::memcpy(page.line(kWriteCursor, top + l) + left, in + static_cast<std::size_t>(l) * bytes, bytes);
+}
+
+// Transposes a tile of `strips` strips of 8 lines by `bytes` byte columns
+// into one of `bytes` strips by `strips` byte columns.
+void transpose_tile(const std::uint8_t* in, std::uint32_t strips, std::uint32_t bytes, std::uint8_t* out) {
+  for (std::uint32_t s = 0; s < strips; ++s)
+    for (std::uint32_t c = 0; c < bytes; ++c)
+      transpose_block(in + static_cast<std::size_t>(8 * s) * bytes + c, bytes,
+                      out + static_cast<std::size_t>(8 * c) * strips + s, strips);
+}
+
+}  // namespace
+
+std::uint32_t rotate_square(core::PageStore& page, const Range& range, Progress& progress) {
+  const Range r = clip_to_page(page, range);
+  if (is_empty(r)) return 0;
+  const std::uint32_t side = std::min(r.width_bytes, (page.length() - r.top_line) / 8);
+  if (side == 0) return 0;
+
+  // The square is turned in tiles of up to kTile x kTile blocks of 8 x 8
+  // pels: a tile and its mirror image across the diagonal are read, each
+  // is transposed, and they are written back in each other's place. Tiles
+  // keep the work in the cache however wide the square is.
+  constexpr std::uint32_t kTile = 32;
+  std::vector<std::uint8_t> a(8 * kTile * kTile), b(a.size()), turned(a.size());
+  const std::uint32_t tiles = (side + kTile - 1) / kTile;
+  for (std::uint32_t i = 0; i < tiles; ++i) {
+    const std::uint32_t strips_i = std::min(kTile, side - i * kTile);
+    const std::uint32_t line_i = r.top_line + 8 * kTile * i;
+    const std::uint32_t byte_i = r.left_byte + kTile * i;
+    for (std::uint32_t j = i; j < tiles; ++j) {
+      const std::uint32_t strips_j = std::min(kTile, side - j * kTile);
+      const std::uint32_t line_j = r.top_line + 8 * kTile * j;
+      const std::uint32_t byte_j = r.left_byte + kTile * j;
+      read_block(page, line_i, byte_j, 8 * strips_i, strips_j, a.data());
+      if (i == j) {
+        transpose_tile(a.data(), strips_i, strips_j, turned.data());
+        write_block(page, line_i, byte_i, 8 * strips_i, strips_i, turned.data());
+        continue;
+      }
+      read_block(page, line_j, byte_i, 8 * strips_j, strips_i, b.data());
+      transpose_tile(a.data(), strips_i, strips_j, turned.data());
+      write_block(page, line_j, byte_i, 8 * strips_j, strips_i, turned.data());
+      transpose_tile(b.data(), strips_j, strips_i, turned.data());
+      write_block(page, line_i, byte_j, 8 * strips_i, strips_j, turned.data());
+    }
+    // Two passes over each strip of eight lines, as far as the busy
+    // indicator is concerned.
+    for (std::uint32_t k = 0; k < 2 * strips_i; ++k) progress.line();
+  }
+  return side;
+}
+
+LineScaler::LineScaler(std::uint32_t old_bytes, std::uint32_t new_bytes)
+    : m_old_bytes(old_bytes), m_new_bytes(new_bytes) {
+  const std::uint64_t out_pels = std::uint64_t{8} * new_bytes;
+  const std::uint64_t in_pels = std::uint64_t{8} * old_bytes;
+  // Unwritten pels read bit 7 of the clear byte after the source.
+  m_byte.assign(out_pels, old_bytes);
+  m_shift.assign(out_pels, 7);
+  if (old_bytes == 0) return;
+  const bool growing = new_bytes > old_bytes;
+  std::int64_t sum = 0;
+  std::uint64_t written = 0;
+  for (std::uint64_t n = 0; n < in_pels; ++n) {
+    const std::uint64_t pel = growing ? in_pels - 1 - n : n;
+    while (sum <= 0) {
+      if (written < out_pels) {
+        const std::uint64_t at = growing ? out_pels - 1 - written : written;
+        m_byte[at] = static_cast<std::uint32_t>(pel / 8);
+        m_shift[at] = static_cast<std::uint8_t>(7 - pel % 8);
+      }
+      ++written;
+      sum += old_bytes;
+    }
+    sum -= new_bytes;
+  }
+}
+
+void LineScaler::scale(const std::uint8_t* source, std::uint8_t* out, std::uint32_t bytes) const {
+  const std::uint32_t* byte = m_byte.data();
+  const std::uint8_t* shift = m_shift.data();
+  for (std::uint32_t k = 0; k < std::min(bytes, m_new_bytes); ++k) {
+    unsigned value = 0;
+    for (int b = 0; b < 8; ++b, ++byte, ++shift) value = value << 1 | ((source[*byte] >> *shift) & 1u);
+    out[k] = static_cast<std::uint8_t>(value);
+  }
+}
+
+std::uint32_t scale_source_line(std::uint32_t old_lines, std::uint32_t new_lines, std::uint32_t line) {
+  const std::uint64_t scaled = static_cast<std::uint64_t>(line) * old_lines / new_lines;
+  // Shrinking takes the last line of each group of lines that fall on one
+  // destination line; growing (or keeping the height) repeats each source
+  // line evenly from the top, so that every destination line is written and
+  // no line outside the range is read.
+  return static_cast<std::uint32_t>(new_lines < old_lines ? scaled + 1 : scaled);
+}
+
+void scale_range(core::PageStore& page, const Range& range, std::uint32_t new_bytes, std::uint32_t new_lines,
+                 Progress& progress) {
+  const Range r = clip_to_page(page, range);
+  if (is_empty(r) || new_bytes == 0 || new_lines == 0) return;
+  const std::uint32_t old_bytes = r.width_bytes, old_lines = r.height_lines;
+  const std::uint32_t bytes_on_page = std::min(new_bytes, page.width() - r.left_byte);
+  const std::uint32_t lines_on_page = std::min(new_lines, page.length() - r.top_line);
+  std::optional<LineScaler> scaler;
+  if (new_bytes != old_bytes) scaler.emplace(old_bytes, new_bytes);
+  std::vector<std::uint8_t> source(old_bytes + 1, 0), scaled(new_bytes);
+
+  auto scale_line = [&](std::uint32_t line) {
+    const std::uint32_t from = scale_source_line(old_lines, new_lines, line);
+    std::memcpy(source.data(), page.line(kReadCursor, r.top_line + from) + r.left_byte, old_bytes);
+    if (scaler)
+      scaler->scale(source.data(), scaled.data(), bytes_on_page);
+    else
+      std::memcpy(scaled.data(), source.data(), bytes_on_page);
+    std::memcpy(page.line(kWriteCursor, r.top_line + line) + r.left_byte, scaled.data(), bytes_on_page);
+    progress.line();
+  };
+  // Each destination line's source line is at or below it when shrinking
+  // and at or above it when growing; walking in that direction reads every
+  // source line before it is overwritten.
+  if (new_lines < old_lines) {
+    for (std::uint32_t line = 0; line < new_lines; ++line) scale_line(line);
+  } else {
+    for (std::uint32_t line = lines_on_page; line-- > 0;) scale_line(line);
+  }
+}
+
+namespace {
+
+void stamp_bytes(CopyKind kind, const std::uint8_t* from, std::uint8_t* to, std::uint32_t width, bool backward) {
+  const auto a = reinterpret_cast<std::uintptr_t>(from), b = reinterpret_cast<std::uintptr_t>(to);
+  const bool overlap = a < b + width && b < a + width;
+  if (!overlap) {
+    switch (kind) {
+      case CopyKind::Copy: std::memcpy(to, from, width); break;
+      case CopyKind::Overlay: or_bytes(to, from, width); break;
+      case CopyKind::Inlay: xor_bytes(to, from, width); break;
+    }
+    return;
+  }
+  // Both on one line: byte by byte in the chosen direction, which reads
+  // each source byte before it is written.
+  auto one = [&](std::uint32_t i) {
+    switch (kind) {
+      case CopyKind::Copy: to[i] = from[i]; break;
+      case CopyKind::Overlay: to[i] = static_cast<std::uint8_t>(to[i] | from[i]); break;
+      case CopyKind::Inlay: to[i] = static_cast<std::uint8_t>(to[i] ^ from[i]); break;
+    }
+  };
+  if (backward)
+    for (std::uint32_t i = width; i-- > 0;) one(i);
+  else
+    for (std::uint32_t i = 0; i < width; ++i) one(i);
+}
+
+}  // namespace
+
+void copy_range(core::PageStore& page, const Range& source, const Range& destination, CopyKind kind,
+                Progress& progress) {
+  const std::uint32_t page_width = page.width(), page_length = page.length();
+  const Range& s = source;
+  const Range& d = destination;
+  if (s.left_byte >= page_width || d.left_byte >= page_width || s.top_line >= page_length ||
+      d.top_line >= page_length)
+    return;
+  const std::uint32_t width = std::min({d.width_bytes, page_width - d.left_byte, page_width - s.left_byte});
+  const std::uint32_t lines =
+      std::min({std::max<std::uint32_t>(1, d.height_lines), page_length - d.top_line, page_length - s.top_line});
+
+  bool backward;
+  if (d.top_line < s.top_line) {
+    backward = false;
+  } else if (d.top_line == s.top_line) {
+    backward = d.left_byte > s.left_byte;
+  } else {
+    const bool apart = d.top_line > s.top_line + s.height_lines || d.left_byte > s.left_byte + s.width_bytes ||
+                       s.left_byte > d.left_byte + d.width_bytes;
+    backward = !apart;
+  }
+
+  for (std::uint32_t n = 0; n < lines; ++n) {
+    const std::uint32_t i = backward ? lines - 1 - n : n;
+    const std::uint8_t* from = page.line(kReadCursor, s.top_line + i) + s.left_byte;
+    std::uint8_t* to = page.line(kWriteCursor, d.top_line + i) + d.left_byte;
+    if (width > 0) stamp_bytes(kind, from, to, width, backward);
+    progress.line();
+  }
+}
+
+}  // namespace veldra::imageops

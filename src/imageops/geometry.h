@@ -1,0 +1,71 @@
+#pragma once
+// The operations that move picture content between places or change its
+// geometry: turning a square about its diagonal, resampling a range to a
+// new size, and stamping one range onto another by copying, ORing or
+// XORing whole bytes.
+
+#include <cstdint>
+#include <vector>
+
+#include "core/page_store.h"
+#include "imageops/page_lines.h"
+
+namespace veldra::imageops {
+
+// ROTATE: the square of 8w x 8w pels at the range's top-left (w = the
+// range's width in bytes; its height does not matter) is transposed about
+// its top-left to bottom-right diagonal. Where the square would run past
+// the page's last line it is made smaller, a byte column at a time, until
+// it fits. Returns the side of the square turned, in bytes (0: nothing).
+std::uint32_t rotate_square(core::PageStore& page, const Range& range, Progress& progress);
+
+// One line of SCALE: `old_bytes` bytes resampled to `new_bytes` bytes.
+// Shrinking walks the pels from the left, growing from the right; a pel is
+// written as often as a running sum says, so that the first pel met may be
+// written one time fewer than the others, and the output pels the sum does
+// not reach are clear.
+class LineScaler {
+ public:
+  LineScaler(std::uint32_t old_bytes, std::uint32_t new_bytes);
+
+  std::uint32_t old_bytes() const { return m_old_bytes; }
+  std::uint32_t new_bytes() const { return m_new_bytes; }
+  // `source` holds old_bytes + 1 bytes, the last one clear; `out` receives
+  // the first `bytes` (at most new_bytes) bytes of the new line and must
+  // not overlap it.
+  void scale(const std::uint8_t* source, std::uint8_t* out, std::uint32_t bytes) const;
+
+ private:
+  std::uint32_t m_old_bytes;
+  std::uint32_t m_new_bytes;
+  // For each output pel, left to right: the source byte it comes from and
+  // the shift that brings its pel to bit 0. Pels the sum leaves unwritten
+  // come from the clear byte after the source.
+  std::vector<std::uint32_t> m_byte;
+  std::vector<std::uint8_t> m_shift;
+};
+
+// Which source line (counted from the range's top) SCALE writes into
+// destination line `line` of `new_lines` when the range has `old_lines`.
+std::uint32_t scale_source_line(std::uint32_t old_lines, std::uint32_t new_lines, std::uint32_t line);
+
+// SCALE: the range resampled to new_bytes x new_lines from its own
+// top-left. Lines and bytes of the old range beyond the new size keep
+// their content; nothing is written past the page's right edge or last
+// line.
+void scale_range(core::PageStore& page, const Range& range, std::uint32_t new_bytes, std::uint32_t new_lines,
+                 Progress& progress);
+
+enum class CopyKind {
+  Copy,     // the destination byte becomes the source byte
+  Overlay,  // ORed in
+  Inlay,    // XORed in
+};
+
+// Stamps the source onto the destination, taking the destination's width
+// and height (at least one line). Lines and bytes are walked in the order
+// that keeps an overlapping source intact until it has been read.
+void copy_range(core::PageStore& page, const Range& source, const Range& destination, CopyKind kind,
+                Progress& progress);
+
+}  // namespace veldra::imageops

@@ -1,0 +1,151 @@
+#include "imageops/line_kernels.h"
+
+#include <array>
+#include <cstring>
+
+namespace veldra::imageops {
+
+namespace {
+
+constexpr std::array<std::uint8_t, 256> make_reversed() {
+  std::array<std::uint8_t, 256> t{};
+  for (int b = 0; b < 256; ++b) {
+    int r = 0;
+    for (int i = 0; i < 8; ++i)
+      if (b & (1 << i)) r |= 0x80 >> i;
+    t[static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(r);
+  }
+  return t;
+}
+
+// Bits 7, 5, 3 and 1 of a byte (the first pel of each pair) as a nibble.
+constexpr std::array<std::uint8_t, 256> make_pair_firsts() {
+  std::array<std::uint8_t, 256> t{};
+  for (int b = 0; b < 256; ++b)
+    t[static_cast<std::size_t>(b)] =
+        static_cast<std::uint8_t>(((b >> 4) & 8) | ((b >> 3) & 4) | ((b >> 2) & 2) | ((b >> 1) & 1));
+  return t;
+}
+
+// Each pel of a byte twice, as a 16-bit word (the left byte in the top half).
+constexpr std::array<std::uint16_t, 256> make_doubled() {
+  std::array<std::uint16_t, 256> t{};
+  for (int b = 0; b < 256; ++b) {
+    int d = 0;
+    for (int i = 0; i < 8; ++i)
+      if (b & (1 << i)) d |= 3 << (2 * i);
+    t[static_cast<std::size_t>(b)] = static_cast<std::uint16_t>(d);
+  }
+  return t;
+}
+
+constexpr auto kReversed = make_reversed();
+constexpr auto kPairFirsts = make_pair_firsts();
+constexpr auto kDoubled = make_doubled();
+
+}  // namespace
+
+std::uint8_t reverse_pels(std::uint8_t byte) { return kReversed[byte]; }
+
+void mirror_bytes(std::uint8_t* bytes, std::size_t width) {
+  std::size_t i = 0, j = width;
+  while (j - i >= 2) {
+    --j;
+    const std::uint8_t a = bytes[i];
+    bytes[i] = kReversed[bytes[j]];
+    bytes[j] = kReversed[a];
+    ++i;
+  }
+  if (j - i == 1) bytes[i] = kReversed[bytes[i]];
+}
+
+// Eight bytes at a time: these run over every byte of a range, and the
+// byte order inside a word does not matter to them.
+template <typename Combine>
+void combine_bytes(std::uint8_t* to, const std::uint8_t* from, std::size_t width, Combine combine) {
+  std::size_t i = 0;
+  for (; i + 8 <= width; i += 8) {
+    std::uint64_t a, b;
+    std::memcpy(&a, to + i, 8);
+    std::memcpy(&b, from + i, 8);
+    a = combine(a, b);
+    std::memcpy(to + i, &a, 8);
+  }
+  for (; i < width; ++i) to[i] = static_cast<std::uint8_t>(combine(to[i], from[i]));
+}
+
+void negate_bytes(std::uint8_t* bytes, std::size_t width) {
+  combine_bytes(bytes, bytes, width, [](std::uint64_t a, std::uint64_t) { return ~a; });
+}
+
+void or_bytes(std::uint8_t* to, const std::uint8_t* from, std::size_t width) {
+  combine_bytes(to, from, width, [](std::uint64_t a, std::uint64_t b) { return a | b; });
+}
+
+void xor_bytes(std::uint8_t* to, const std::uint8_t* from, std::size_t width) {
+  combine_bytes(to, from, width, [](std::uint64_t a, std::uint64_t b) { return a ^ b; });
+}
+
+void halve_bytes(const std::uint8_t* in, std::size_t width, std::uint8_t* out) {
+  // Output byte k reads input bytes 2k and 2k + 1, never one already
+  // written, so the work can be done in place from the left.
+  for (std::size_t k = 0; k < width / 2; ++k)
+    out[k] = static_cast<std::uint8_t>(kPairFirsts[in[2 * k]] << 4 | kPairFirsts[in[2 * k + 1]]);
+}
+
+void double_bytes(const std::uint8_t* in, std::size_t width, std::uint8_t* out) {
+  for (std::size_t k = width; k-- > 0;) {
+    const std::uint16_t d = kDoubled[in[k]];
+    out[2 * k + 1] = static_cast<std::uint8_t>(d);
+    out[2 * k] = static_cast<std::uint8_t>(d >> 8);
+  }
+}
+
+void shift_pels_right(std::uint8_t* line, std::size_t line_bytes, std::size_t left, std::size_t width,
+                      std::uint64_t shift, std::uint8_t* scratch) {
+  if (shift == 0 || width == 0 || left >= line_bytes) return;
+  const std::uint64_t first_pel = static_cast<std::uint64_t>(left) * 8 + shift;
+  if (first_pel >= static_cast<std::uint64_t>(line_bytes) * 8) return;
+  // The part as it was, with a clear byte on either side for the pels
+  // shifted in at the ends (they are masked off again below).
+  scratch[0] = 0;
+  std::memcpy(scratch + 1, line + left, width);
+  scratch[width + 1] = 0;
+  const std::size_t bytes = static_cast<std::size_t>(shift / 8);
+  const unsigned bits = static_cast<unsigned>(shift % 8);
+  const std::size_t first = left + bytes;
+  const std::uint64_t end_wanted = static_cast<std::uint64_t>(left) + width + bytes + (bits ? 1 : 0);
+  const std::size_t end = static_cast<std::size_t>(end_wanted < line_bytes ? end_wanted : line_bytes);
+  if (bits == 0) {
+    std::memcpy(line + first, scratch + 1, end - first);
+    return;
+  }
+  // Byte j of the line takes the low pels of part byte k - 1 and the high
+  // pels of part byte k, k counted from 1 in the scratch copy.
+  for (std::size_t j = first; j < end; ++j) {
+    const std::size_t k = j - first + 1;
+    std::uint8_t value = static_cast<std::uint8_t>(scratch[k - 1] << (8 - bits) | scratch[k] >> bits);
+    std::uint8_t keep = 0;
+    if (j == first) keep = static_cast<std::uint8_t>(keep | (0xFF00 >> bits));        // left of the part's start
+    if (j == left + width + bytes) keep = static_cast<std::uint8_t>(keep | (0xFF >> bits));  // past its end
+    line[j] = static_cast<std::uint8_t>((line[j] & keep) | (value & ~keep));
+  }
+}
+
+void transpose_block(const std::uint8_t* in, std::size_t in_stride, std::uint8_t* out, std::size_t out_stride) {
+  std::uint64_t x = 0;
+  for (int r = 0; r < 8; ++r) x = x << 8 | in[static_cast<std::size_t>(r) * in_stride];
+  // Three rounds of swapping ever larger sub-blocks across the diagonal.
+  std::uint64_t t = (x ^ (x >> 7)) & 0x00AA00AA00AA00AAull;
+  x ^= t ^ (t << 7);
+  t = (x ^ (x >> 14)) & 0x0000CCCC0000CCCCull;
+  x ^= t ^ (t << 14);
+  t = (x ^ (x >> 28)) & 0x00000000F0F0F0F0ull;
+  x ^= t ^ (t << 28);
+  for (int r = 7; r >= 0; --r) {
+    out[static_cast<std::size_t>(r) * out_stride] = static_cast<std::uint8_t>(x);
+    x >>= 8;
+  }
+}
+
+}  // namespace veldra::imageops

@@ -1,0 +1,43 @@
+#pragma once
+// The byte-level work of the whole-line operations, on plain buffers: one
+// page line (or part of one) at a time, eight pels a byte with the leftmost
+// pel in the most significant bit.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace veldra::imageops {
+
+// The byte with its eight pels in the opposite order.
+std::uint8_t reverse_pels(std::uint8_t byte);
+
+// Mirrors `width` bytes left to right, in place.
+void mirror_bytes(std::uint8_t* bytes, std::size_t width);
+
+// Complements `width` bytes in place.
+void negate_bytes(std::uint8_t* bytes, std::size_t width);
+
+// ORs or XORs `width` bytes of `from` into `to`; the two must not overlap.
+void or_bytes(std::uint8_t* to, const std::uint8_t* from, std::size_t width);
+void xor_bytes(std::uint8_t* to, const std::uint8_t* from, std::size_t width);
+
+// Keeps the first pel of every pel pair: width / 2 bytes (none for a single
+// byte) from the pairs of input bytes. `out` may be `in`.
+void halve_bytes(const std::uint8_t* in, std::size_t width, std::uint8_t* out);
+
+// Writes every pel twice: 2 * width bytes. `out` may be `in`: the line is
+// worked from its right end so that it can be doubled in place.
+void double_bytes(const std::uint8_t* in, std::size_t width, std::uint8_t* out);
+
+// Moves the pels of bytes left .. left + width - 1 of a line `shift` pels to
+// the right. The `shift` pels at the part's left end keep what they held,
+// pels moved past its right end overwrite the line there, and nothing goes
+// past the end of the line (line_bytes). `scratch` holds width + 2 bytes.
+void shift_pels_right(std::uint8_t* line, std::size_t line_bytes, std::size_t left, std::size_t width,
+                      std::uint64_t shift, std::uint8_t* scratch);
+
+// Transposes an 8 x 8 pel block given as eight bytes `in_stride` apart into
+// eight bytes `out_stride` apart: pel (x, y) goes to (y, x).
+void transpose_block(const std::uint8_t* in, std::size_t in_stride, std::uint8_t* out, std::size_t out_stride);
+
+}  // namespace veldra::imageops
