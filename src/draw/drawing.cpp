@@ -251,24 +251,34 @@ void Drawing::rubber_band(const std::function<void()>& draw_band) {
   draw_band();
 }
 
-void Drawing::line_dialogue() {
+bool Drawing::first_point(const char* text) {
   m_view.refresh();
-  m_pointer.prompt(kStartPrompt);
-  bool f2 = false;
-  if (!m_pointer.take_point(&f2)) {
-    m_view.refresh();
-    return;
-  }
+  m_pointer.prompt(text);
+  if (m_pointer.take_point()) return true;
+  m_view.refresh();
+  return false;
+}
+
+bool Drawing::second_point(const char* text, PointerMode mode,
+                           const std::function<void(PagePoint from, PagePoint to)>& band) {
+  m_view.refresh();
+  m_pointer.prompt(text);
+  m_band_on_screen = nullptr;
+  const PagePoint from = m_pointer.start;
+  const ui::KeyValue key = m_pointer.loop(mode, [&](const ui::KeyValue&, ActionCause) {
+    const PagePoint to = m_pointer.position();
+    rubber_band([band, from, to] { band(from, to); });
+  });
+  return key.key_class == ui::kEnter;
+}
+
+void Drawing::line_dialogue() {
+  if (!first_point(kStartPrompt)) return;
+  // A polyline: each end point starts the next line.
   for (;;) {
-    m_view.refresh();
-    m_pointer.prompt(kEndPrompt);
-    m_band_on_screen = nullptr;
     const PagePoint from = m_pointer.start;
-    const ui::KeyValue key = m_pointer.loop(PointerMode::LineBand, [&](const ui::KeyValue&, ActionCause) {
-      const PagePoint to = m_pointer.position();
-      rubber_band([this, from, to] { band_line(from, to); });
-    });
-    if (key.key_class != ui::kEnter) return;
+    if (!second_point(kEndPrompt, PointerMode::LineBand, [this](PagePoint a, PagePoint b) { band_line(a, b); }))
+      return;
     m_view.refresh();
     line(from, m_pointer.position());
     m_pointer.start = m_pointer.position();
@@ -278,44 +288,21 @@ void Drawing::line_dialogue() {
 }
 
 void Drawing::box_dialogue() {
-  m_view.refresh();
-  m_pointer.prompt(kStartPrompt);
-  bool f2 = false;
-  if (!m_pointer.take_point(&f2)) {
-    m_view.refresh();
-    return;
-  }
-  m_view.refresh();
-  m_pointer.prompt(kEndPrompt);
-  m_band_on_screen = nullptr;
+  if (!first_point(kStartPrompt)) return;
   const PagePoint from = m_pointer.start;
-  const ui::KeyValue key = m_pointer.loop(PointerMode::BoxBand, [&](const ui::KeyValue&, ActionCause) {
-    const PagePoint to = m_pointer.position();
-    rubber_band([this, from, to] { band_box(from, to); });
-  });
-  if (key.key_class != ui::kEnter) return;
+  if (!second_point(kEndPrompt, PointerMode::BoxBand, [this](PagePoint a, PagePoint b) { band_box(a, b); }))
+    return;
   box(from, m_pointer.position());
   m_view.refresh();
   m_pointer.start = m_pointer.position();
 }
 
 void Drawing::ellipse_dialogue() {
-  m_view.refresh();
-  m_pointer.prompt(kCentrePrompt);
-  bool f2 = false;
-  if (!m_pointer.take_point(&f2)) {
-    m_view.refresh();
-    return;
-  }
-  m_view.refresh();
-  m_pointer.prompt(kSizePrompt);
-  m_band_on_screen = nullptr;
+  if (!first_point(kCentrePrompt)) return;
   const PagePoint centre = m_pointer.start;
-  const ui::KeyValue key = m_pointer.loop(PointerMode::EllipseSize, [&](const ui::KeyValue&, ActionCause) {
-    const PagePoint size = m_pointer.position();
-    rubber_band([this, centre, size] { band_ellipse(centre, size); });
-  });
-  if (key.key_class != ui::kEnter) return;
+  if (!second_point(kSizePrompt, PointerMode::EllipseSize,
+                    [this](PagePoint a, PagePoint b) { band_ellipse(a, b); }))
+    return;
   ellipse(centre, m_pointer.position());
   m_view.refresh();
   m_pointer.start = m_pointer.position();

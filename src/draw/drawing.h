@@ -69,6 +69,11 @@ class Drawing {
   void rubber_band(const std::function<void()>& draw_band);
   std::vector<std::pair<int, int>> ellipse_outline(PagePoint centre, PagePoint size, int width) const;
   void prepare_drawing();
+  // The dialogues' two steps: take the first point; drag the second with a
+  // rubber band from the first. False on Esc or any key but Enter.
+  bool first_point(const char* prompt);
+  bool second_point(const char* prompt, PointerMode mode,
+                    const std::function<void(PagePoint from, PagePoint to)>& band);
 
   core::PageStore& m_page;
   const ui::SessionSettings& m_settings;

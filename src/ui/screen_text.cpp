@@ -127,35 +127,30 @@ void ScreenText::draw_notice_box(std::string_view text) {
   const int h = font_height();
   left_margin = x;
   const int left = x;
-  auto row_start = [&]() { x = left; };
-
-  row_start();
-  draw_char(static_cast<std::uint8_t>(glyphs::kTopLeft));
-  x += 8;
-  for (int i = 0; i < w + 2; ++i) {
-    draw_char(static_cast<std::uint8_t>(glyphs::kHorizontal));
+  // Every row is w + 4 cells: a frame character, w + 2 cells, another.
+  auto row = [&](char first, const std::function<void()>& middle, char last) {
+    x = left;
+    draw_char(static_cast<std::uint8_t>(first));
     x += 8;
-  }
-  draw_char(static_cast<std::uint8_t>(glyphs::kTopRight));
-
+    middle();
+    draw_char(static_cast<std::uint8_t>(last));
+  };
+  auto rule = [&] {
+    for (int i = 0; i < w + 2; ++i) {
+      draw_char(static_cast<std::uint8_t>(glyphs::kHorizontal));
+      x += 8;
+    }
+  };
+  row(glyphs::kTopLeft, rule, glyphs::kTopRight);
   for_each_line(text, [&](std::string_view line) {
     y += h;
-    row_start();
-    draw_char(static_cast<std::uint8_t>(glyphs::kVertical));
-    x += 8;
-    draw_blanks(1);
-    draw_field(line, w + 1);
-    draw_char(static_cast<std::uint8_t>(glyphs::kVertical));
+    row(glyphs::kVertical, [&] {
+      draw_blanks(1);
+      draw_field(line, w + 1);
+    }, glyphs::kVertical);
   });
   y += h;
-  row_start();
-  draw_char(static_cast<std::uint8_t>(glyphs::kBottomLeft));
-  x += 8;
-  for (int i = 0; i < w + 2; ++i) {
-    draw_char(static_cast<std::uint8_t>(glyphs::kHorizontal));
-    x += 8;
-  }
-  draw_char(static_cast<std::uint8_t>(glyphs::kBottomRight));
+  row(glyphs::kBottomLeft, rule, glyphs::kBottomRight);
   x = left;
 }
 
