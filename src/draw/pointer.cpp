@@ -361,17 +361,6 @@ bool Pointer::take_point(bool* f2) {
   return true;
 }
 
-namespace {
-constexpr const char* kUpperLeft =
-    "Move the pointer to the upper left corner\r\n  and press ENTER. Press Esc to Escape.\r\n"
-    "  (press Alt-C to clear this message)";
-constexpr const char* kLowerRight =
-    "Move the pointer to the lower right corner\r\n  and press ENTER. Press Esc to Escape.\r\n"
-    "  (press Alt-C to clear this message)";
-constexpr const char* kRangeSize =
-    "Move the pointer to the range size\r\nand press ENTER. Press Esc to Escape.\r\n"
-    "(press Alt-C to clear this message)";
-}  // namespace
 
 ui::KeyValue Pointer::choose_range() {
   m_view.refresh();

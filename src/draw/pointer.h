@@ -56,6 +56,16 @@ enum class ActionCause { Key, Movement, Jump };
 class Pointer {
  public:
   using Action = std::function<void(const ui::KeyValue& key, ActionCause cause)>;
+  // The prompts of the range choosers.
+  static constexpr const char* kUpperLeft =
+      "Move the pointer to the upper left corner\r\n  and press ENTER. Press Esc to Escape.\r\n"
+      "  (press Alt-C to clear this message)";
+  static constexpr const char* kLowerRight =
+      "Move the pointer to the lower right corner\r\n  and press ENTER. Press Esc to Escape.\r\n"
+      "  (press Alt-C to clear this message)";
+  static constexpr const char* kRangeSize =
+      "Move the pointer to the range size\r\nand press ENTER. Press Esc to Escape.\r\n"
+      "(press Alt-C to clear this message)";
   static constexpr int kStartX = 128;
   static constexpr int kStartY = 80;
 

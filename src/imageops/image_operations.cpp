@@ -7,13 +7,6 @@ namespace veldra::imageops {
 
 namespace {
 
-constexpr const char* kUpperLeft =
-    "Move the pointer to the upper left corner\r\n  and press ENTER. Press Esc to Escape.\r\n"
-    "  (press Alt-C to clear this message)";
-constexpr const char* kLowerRight =
-    "Move the pointer to the lower right corner\r\n  and press ENTER. Press Esc to Escape.\r\n"
-    "  (press Alt-C to clear this message)";
-
 struct LineLeaf {
   const char* path;
   LineOperation operation;
@@ -136,13 +129,13 @@ void ImageOperations::stamp(const Range& source, const Range& destination, CopyK
 
 void ImageOperations::copy(CopyKind kind) {
   m_view.refresh();
-  m_pointer.prompt(kUpperLeft);
+  m_pointer.prompt(draw::Pointer::kUpperLeft);
   if (!m_pointer.take_point()) {
     m_view.refresh();
     return;
   }
   m_view.refresh();
-  m_pointer.prompt(kLowerRight);
+  m_pointer.prompt(draw::Pointer::kLowerRight);
   if (m_pointer.loop(draw::PointerMode::RangeEnd).key_class != ui::kEnter) {
     m_view.refresh();
     return;
@@ -164,7 +157,7 @@ void ImageOperations::copy(CopyKind kind) {
   m_pointer.start_floating();
 
   for (;;) {
-    m_pointer.prompt(kLowerRight);
+    m_pointer.prompt(draw::Pointer::kLowerRight);
     if (m_pointer.loop(draw::PointerMode::RangeEnd).key_class != ui::kEnter) {
       m_view.refresh();
       return;
