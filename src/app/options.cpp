@@ -44,10 +44,9 @@ bool parse_options(const std::vector<std::string>& args, Options& o, std::string
       break;
     }
     if (a.rfind("--", 0) != 0) {
-      // The command tail starts here and takes the rest, as DOS gave a
-      // program everything after its name.
-      tail.insert(tail.end(), args.begin() + static_cast<long>(i), args.end());
-      break;
+      // Words of the command tail; options may stand before or after them.
+      tail.push_back(a);
+      continue;
     }
     auto value = [&](std::string& out) {
       if (i + 1 >= args.size()) {
