@@ -14,21 +14,21 @@ namespace {
 constexpr const char* kLeaf = nullptr;
 constexpr const char* kNoHandler = "";
 
-struct ItemSpec {
+struct ItemRow {
   const char* label;
   const char* description;
   const char* leads_to;
 };
 
-struct MenuSpec {
+struct MenuTable {
   const char* path;
-  std::initializer_list<ItemSpec> items;
+  std::initializer_list<ItemRow> items;
 };
 
 // Each menu once, under the path by which it is first reached; a submenu
 // reached by several paths is one shared node. FILE/MERGE and FILE/INFO are
 // made from the FILE/READ branch (see Tree).
-const MenuSpec kMenus[] = {
+const MenuTable kMenus[] = {
     {"",
      {
       {"FILE", "Load, save, merge, and list files", "FILE"},
@@ -688,7 +688,7 @@ const MenuSpec kMenus[] = {
 class Tree {
   struct Menu {
     std::string path;
-    std::vector<ItemSpec> items;
+    std::vector<ItemRow> items;
   };
 
  public:
@@ -696,28 +696,28 @@ class Tree {
     // MERGE and INFO offer what READ offers, as nodes of their own; MERGE
     // cannot load fonts.
     std::vector<Menu> menus;
-    for (const MenuSpec& spec : kMenus) menus.push_back({spec.path, {spec.items.begin(), spec.items.end()}});
+    for (const MenuTable& table : kMenus) menus.push_back({table.path, {table.items.begin(), table.items.end()}});
     for (const char* branch : {"FILE/MERGE", "FILE/INFO"}) {
       const bool merge = std::string(branch) == "FILE/MERGE";
-      for (const MenuSpec& spec : kMenus) {
-        const std::string path = spec.path;
+      for (const MenuTable& table : kMenus) {
+        const std::string path = table.path;
         if (path.rfind("FILE/READ", 0) != 0 || (merge && path.rfind("FILE/READ/FONTS", 0) == 0)) continue;
         Menu copy{branch + path.substr(9), {}};
-        for (const ItemSpec& item : spec.items) {
+        for (const ItemRow& item : table.items) {
           if (merge && path == "FILE/READ" && std::string(item.label) == "FONTS") continue;
           copy.items.push_back(item);
         }
         menus.push_back(std::move(copy));
       }
     }
-    for (const Menu& spec : menus) m_menus[spec.path] = std::make_unique<MenuNode>();
-    for (const Menu& spec : menus) {
-      MenuNode& menu = *m_menus[spec.path];
-      menu.id = spec.path;
-      const std::string branch = spec.path.substr(0, spec.path.find('/', 5));
-      for (const ItemSpec& item : spec.items) {
+    for (const Menu& table : menus) m_menus[table.path] = std::make_unique<MenuNode>();
+    for (const Menu& table : menus) {
+      MenuNode& menu = *m_menus[table.path];
+      menu.id = table.path;
+      const std::string branch = table.path.substr(0, table.path.find('/', 5));
+      for (const ItemRow& item : table.items) {
         std::string label = item.label;
-        if (&item != &spec.items.back()) label.resize(8, ' ');
+        if (&item != &table.items.back()) label.resize(8, ' ');
         menu.labels += label;
         if (item.leads_to && *item.leads_to) {
           std::string target = item.leads_to;
