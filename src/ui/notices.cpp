@@ -50,6 +50,19 @@ bool Notices::confirm_overwrite(std::string_view name) {
   }
 }
 
+KeyValue Notices::page_number_prompt(const std::function<void()>& help) {
+  for (;;) {
+    m_text.left_margin = 0;
+    m_text.x = 0;
+    m_text.y = 15;
+    m_text.draw_notice_box("Enter Page:     ");
+    set_input("1");
+    const KeyValue key = edit_field(112, 15 + m_text.font_height(), 4);
+    if (key.scan() != 0x3B) return key;
+    if (help) help();
+  }
+}
+
 std::string Notices::input_text() const {
   return std::string(m_input.data(), strnlen(m_input.data(), kInputBufferBytes));
 }

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -40,6 +41,11 @@ class Notices {
   // The line editor on the shared input buffer: n cells at (x, y). Returns
   // the key that ended it (Esc, Enter or F1).
   KeyValue edit_field(int x, int y, int n);
+  // "Enter Page:" with a four-cell field preset to "1"; F1 shows the help
+  // (file name panel) and starts the prompt again. Returns Esc or Enter; the
+  // number is in the input buffer.
+  KeyValue page_number_prompt(const std::function<void()>& help);
+
   std::array<char, kInputBufferBytes + 1>& input() { return m_input; }
   std::string input_text() const;
   void set_input(std::string_view text);

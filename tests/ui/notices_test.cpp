@@ -226,3 +226,26 @@ TEST_F(LineEditor, AFunctionKeyEndsTheTextWhereItIsTyped) {
 
 }  // namespace
 }  // namespace veldra
+
+namespace veldra {
+namespace {
+
+TEST(PageNumberPrompt, StartsAtOneAndComesBackAfterHelp) {
+  test_support::Rig rig;
+  int helps = 0;
+  rig.host.type("2")
+      .then([&] {
+        EXPECT_EQ(rig.read_cells(16, 15 + 14, 12), "Enter Page: ");
+        EXPECT_EQ(rig.notices.input_text(), "12");
+      })
+      .key(0x3B00)  // F1: help, then the prompt again from "1"
+      .then([&] { EXPECT_EQ(helps, 1); })
+      .type("5")
+      .key(0x1C0D);
+  const ui::KeyValue key = rig.notices.page_number_prompt([&] { ++helps; });
+  EXPECT_EQ(key.key_class, ui::kEnter);
+  EXPECT_EQ(rig.notices.input_text(), "15");
+}
+
+}  // namespace
+}  // namespace veldra
