@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 namespace veldra::imageops {
 
@@ -66,26 +67,29 @@ bool ImageOperations::refuse_if_empty(const Range& range) {
   return true;
 }
 
-void ImageOperations::line_operation(LineOperation operation) {
-  if (m_pointer.choose_range().key_class != ui::kEnter) return;
+std::optional<Range> ImageOperations::chosen_range() {
+  if (m_pointer.choose_range().key_class != ui::kEnter) return std::nullopt;
   m_busy.reset();
   const Range range = m_pointer.range();
-  if (refuse_if_empty(range)) return;
+  if (refuse_if_empty(range)) return std::nullopt;
   m_breakpoints.point(9);
+  return range;
+}
+
+void ImageOperations::line_operation(LineOperation operation) {
+  const auto range = chosen_range();
+  if (!range) return;
   Progress progress = busy_progress();
-  run_line_operation(m_page, operation, range, skew_angle(), progress);
+  run_line_operation(m_page, operation, *range, skew_angle(), progress);
   m_view.refresh();
 }
 
 void ImageOperations::rotate() {
-  if (m_pointer.choose_range().key_class != ui::kEnter) return;
-  m_busy.reset();
-  const Range range = m_pointer.range();
-  if (refuse_if_empty(range)) return;
-  m_breakpoints.point(9);
+  const auto range = chosen_range();
+  if (!range) return;
   Progress progress = busy_progress();
   // Too near the page's end for even one strip of eight lines.
-  if (rotate_square(m_page, range, progress) == 0) m_sound.blop();
+  if (rotate_square(m_page, *range, progress) == 0) m_sound.blop();
   m_view.refresh();
 }
 

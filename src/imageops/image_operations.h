@@ -4,6 +4,8 @@
 // shows the result. The operations themselves are in line_operations.h,
 // filters.h and geometry.h and need none of this.
 
+#include <optional>
+
 #include "core/breakpoints.h"
 #include "core/busy_indicator.h"
 #include "core/page_store.h"
@@ -49,6 +51,9 @@ class ImageOperations {
   Progress busy_progress();
   // The empty-range refusal every leaf shares: true when refused.
   bool refuse_if_empty(const Range& range);
+  // The range chosen with the pointer, ready to work on: the busy
+  // indicator reset, an empty range refused with the blop.
+  std::optional<Range> chosen_range();
   void stamp(const Range& source, const Range& destination, CopyKind kind);
 
   core::PageStore& m_page;

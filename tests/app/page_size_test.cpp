@@ -64,18 +64,6 @@ std::vector<std::uint8_t> page_line(ProgramInside& program, std::uint32_t line) 
   return {bytes, bytes + page.width()};
 }
 
-// The end-of-page marker: 64 chunks of 64 bytes, FFh 0Fh FFh 0Fh and 60
-// bytes of a pattern that turns right by one bit from chunk to chunk.
-std::vector<std::uint8_t> end_marker() {
-  std::vector<std::uint8_t> bytes;
-  std::uint8_t pattern = 0x0F;
-  for (int chunk = 0; chunk < 64; ++chunk) {
-    bytes.insert(bytes.end(), {0xFF, 0x0F, 0xFF, 0x0F});
-    bytes.insert(bytes.end(), 60, pattern);
-    pattern = static_cast<std::uint8_t>((pattern >> 1) | (pattern << 7));
-  }
-  return bytes;
-}
 
 // The 4096 bytes of the page from `line` on.
 std::vector<std::uint8_t> page_bytes(ProgramInside& program, std::uint32_t line, std::size_t count) {
@@ -234,7 +222,7 @@ TEST(PageSizeLeaves, WidthChangeClearsThePageAndGoesToTheTopLeft) {
   EXPECT_EQ(page.length(), 2560 / 8);
   EXPECT_EQ(program.app->view().origin(), 0u);
   EXPECT_TRUE(lines_clear(program, 0, 320 - 4)) << "the picture is cleared";
-  EXPECT_EQ(page_bytes(program, 320 - 4, 4096), end_marker()) << "the marker is in the last four lines";
+  EXPECT_EQ(page_bytes(program, 320 - 4, 4096), test_support::end_marker()) << "the marker is in the last four lines";
   EXPECT_EQ(program.app->config().word(kPageWidth), 1024);
   EXPECT_EQ(display_of(program), memory_display(320, 0, 8192, 320, 0));
   EXPECT_TRUE(screens["notice"].shows("VIRT. PAGE WIDTH SET, IMAGE CLEARED"));
@@ -271,7 +259,7 @@ TEST(PageSizeLeaves, ExpandedMemoryKeepsThePictureAndItsOldEndMarker) {
   ASSERT_EQ(program.app->page().length(), 2560 + 1024);
   for (std::uint32_t y = 10; y < 20; ++y) EXPECT_EQ(page_line(program, y), std::vector<std::uint8_t>(128, 0x3C)) << y;
   EXPECT_TRUE(lines_clear(program, 20, 2560 - 32));
-  EXPECT_EQ(page_bytes(program, 2560 - 32, 4096), end_marker()) << "the old marker stays mid-page";
+  EXPECT_EQ(page_bytes(program, 2560 - 32, 4096), test_support::end_marker()) << "the old marker stays mid-page";
   EXPECT_TRUE(lines_clear(program, 2560, 2560 + 1024)) << "the new lines are clear";
 }
 

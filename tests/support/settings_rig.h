@@ -117,6 +117,19 @@ inline std::vector<std::uint8_t> default_record() {
   return r;
 }
 
+// The end-of-page marker: 64 chunks of 64 bytes, FFh 0Fh FFh 0Fh and 60
+// bytes of a pattern that turns right by one bit from chunk to chunk.
+inline std::vector<std::uint8_t> end_marker() {
+  std::vector<std::uint8_t> bytes;
+  std::uint8_t pattern = 0x0F;
+  for (int chunk = 0; chunk < 64; ++chunk) {
+    bytes.insert(bytes.end(), {0xFF, 0x0F, 0xFF, 0x0F});
+    bytes.insert(bytes.end(), 60, pattern);
+    pattern = static_cast<std::uint8_t>((pattern >> 1) | (pattern << 7));
+  }
+  return bytes;
+}
+
 inline std::uint16_t word_at(const std::vector<std::uint8_t>& r, std::size_t offset) {
   return static_cast<std::uint16_t>(r.at(offset) | (r.at(offset + 1) << 8));
 }

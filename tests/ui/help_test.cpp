@@ -210,16 +210,6 @@ TEST_F(HelpScreen, F1InViewModeShowsTheCursorPanel) {
 
 // The banner: the logo and the box are on the screen at start-up, but the
 // page holds nothing but its end marker.
-std::vector<std::uint8_t> end_marker() {
-  std::vector<std::uint8_t> bytes;
-  std::uint8_t pattern = 0x0F;
-  for (int chunk = 0; chunk < 64; ++chunk) {
-    bytes.insert(bytes.end(), {0xFF, 0x0F, 0xFF, 0x0F});
-    bytes.insert(bytes.end(), 60, pattern);
-    pattern = static_cast<std::uint8_t>((pattern >> 1) | (pattern << 7));
-  }
-  return bytes;
-}
 
 void expect_empty_page(const test_support::Bitmap& page) {
   ASSERT_EQ(page.width, 1024);
@@ -228,7 +218,7 @@ void expect_empty_page(const test_support::Bitmap& page) {
   while (first_set < marker_at && page.bytes[first_set] == 0) ++first_set;
   EXPECT_EQ(first_set, marker_at) << "the first lit dot is at byte " << first_set;
   EXPECT_EQ(std::vector<std::uint8_t>(page.bytes.begin() + static_cast<long>(marker_at), page.bytes.end()),
-            end_marker());
+            test_support::end_marker());
 }
 
 struct BannerCase {
