@@ -97,7 +97,6 @@ bool Application::start_up() {
   m_text.select_font(0);
   m_breakpoints.point(1);
   m_modes.enter_configured(m_config.byte(ui::ConfigRecord::kScreenMode));
-  m_view.recompute_limits();
   m_page.clear_at_startup();
   m_banner.show();
   m_keys.set_mouse_present(m_machine.mouse.installed() &&
