@@ -1,0 +1,110 @@
+#include "formats/bitmap.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace veldra::formats {
+
+void BitmapSink::begin(const PictureSize& size) {
+  m_declared = size;
+  m_bytes.clear();
+  m_lines = 0;
+  m_placed = 0;
+}
+
+void BitmapSink::grow_to(std::uint32_t lines) {
+  lines = std::min(lines, m_declared.height);
+  if (lines <= m_lines) return;
+  std::size_t needed = std::size_t{lines} * m_declared.width_bytes;
+  if (needed > m_bytes.capacity()) {
+    // Doubling keeps the copies cheap; the cap keeps a lying header from
+    // reserving more than the picture could ever hold.
+    std::size_t cap = static_cast<std::size_t>(m_declared.total_bytes());
+    m_bytes.reserve(std::min(cap, std::max(needed, m_bytes.capacity() * 2)));
+  }
+  m_bytes.resize(needed, 0);
+  m_lines = lines;
+}
+
+bool BitmapSink::place(const std::uint8_t* bytes, std::size_t n) {
+  const std::uint64_t total = m_declared.total_bytes();
+  if (m_placed >= total) return true;
+  std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(n, total - m_placed));
+  if (take == 0) return done();
+  std::uint64_t end = m_placed + take;
+  grow_to(static_cast<std::uint32_t>((end + m_declared.width_bytes - 1) / m_declared.width_bytes));
+  std::uint8_t* target = m_bytes.data() + m_placed;
+  if (m_xor) {
+    for (std::size_t i = 0; i < take; ++i) target[i] ^= bytes[i];
+  } else {
+    std::memcpy(target, bytes, take);
+  }
+  m_placed = end;
+  return done();
+}
+
+void BitmapSink::place_line(std::uint32_t line, const std::uint8_t* bytes) {
+  if (line >= m_declared.height || m_declared.width_bytes == 0) return;
+  grow_to(line + 1);
+  std::uint8_t* target = m_bytes.data() + std::size_t{line} * m_declared.width_bytes;
+  if (m_xor) {
+    for (std::uint32_t i = 0; i < m_declared.width_bytes; ++i) target[i] ^= bytes[i];
+  } else {
+    std::memcpy(target, bytes, m_declared.width_bytes);
+  }
+  // Lines placed out of order count towards completeness as whole lines.
+  m_placed += m_declared.width_bytes;
+}
+
+Bitmap BitmapSink::take(bool fill_height) {
+  if (fill_height) grow_to(m_declared.height);
+  Bitmap bitmap;
+  bitmap.width_bytes = m_declared.width_bytes;
+  bitmap.width_pels = m_declared.width_pels;
+  bitmap.height = m_lines;
+  bitmap.bytes = std::move(m_bytes);
+  m_bytes.clear();
+  m_lines = 0;
+  return bitmap;
+}
+
+bool CountingSink::place(const std::uint8_t*, std::size_t n) {
+  m_placed += n;
+  return done();
+}
+
+bool BitmapRows::next_row(std::uint8_t* out) {
+  if (m_next >= m_bitmap.height) return false;
+  std::memcpy(out, m_bitmap.line(m_next), m_bitmap.width_bytes);
+  ++m_next;
+  return true;
+}
+
+DecodedPicture decode_to_bitmap(Reader& reader, std::size_t header_length, ByteSource& source,
+                                Questions& questions, const ReadSettings& settings) {
+  DecodedPicture out;
+  std::vector<std::uint8_t> header(header_length);
+  if (header_length && !source.read_exact(header.data(), header_length)) {
+    out.result = ReadResult::refused("the file is shorter than its header");
+    return out;
+  }
+  BitmapSink sink;
+  ReadContext context{source, sink, questions, settings, {}};
+  out.result = reader.check_header(header, context, out.info);
+  if (out.result.refused_header()) return out;
+  sink.begin(out.info.size);
+  out.result = reader.decode_body(context);
+  out.bitmap = sink.take(false);
+  return out;
+}
+
+std::optional<std::vector<std::uint8_t>> encode_bitmap(Writer& writer, const Bitmap& bitmap,
+                                                       const WriteContext& context) {
+  MemorySink sink;
+  BitmapRows rows(bitmap);
+  if (!writer.write_header(sink, bitmap.size(), context)) return std::nullopt;
+  if (!writer.write_body(sink, rows, context)) return std::nullopt;
+  return sink.bytes();
+}
+
+}  // namespace veldra::formats

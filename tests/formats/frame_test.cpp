@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include <numeric>
+#include <vector>
+
+#include "formats/bitmap.h"
+#include "formats/frame.h"
+
+namespace veldra::formats {
+namespace {
+
+std::vector<std::uint8_t> counting_bytes(std::size_t n) {
+  std::vector<std::uint8_t> v(n);
+  std::iota(v.begin(), v.end(), std::uint8_t{1});
+  return v;
+}
+
+TEST(FrameTest, StreamOutSplitsAnywhereAndStopsWhenTheSinkIsFull) {
+  // 3 lines of 5 bytes, written as runs and single bytes crossing lines and
+  // batches; bytes past the picture are dropped.
+  BitmapSink sink;
+  sink.begin({5, 0, 3});
+  StreamOut out(sink);
+  out.fill(0xAA, 7);
+  out.put(0x01);
+  std::vector<std::uint8_t> tail = {2, 3, 4, 5, 6, 7, 8, 9, 10};
+  out.write(tail.data(), tail.size());
+  EXPECT_TRUE(out.flush());
+  EXPECT_TRUE(out.done());
+  Bitmap b = sink.take();
+  ASSERT_EQ(b.height, 3u);
+  std::vector<std::uint8_t> want = {0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 1, 2, 3, 4, 5, 6, 7, 8};
+  EXPECT_EQ(b.bytes, want);
+}
+
+TEST(FrameTest, BitmapSinkGrowsOnlyWithWhatArrives) {
+  BitmapSink sink;
+  sink.begin({8192, 0, 65535});  // a header that claims 512 MB
+  std::vector<std::uint8_t> row(100, 0x55);
+  EXPECT_FALSE(sink.place(row.data(), row.size()));
+  Bitmap b = sink.take();
+  EXPECT_EQ(b.height, 1u);
+  EXPECT_EQ(b.bytes.size(), 8192u);
+}
+
+TEST(FrameTest, PlaceLineOutOfOrderAndXor) {
+  BitmapSink sink;
+  sink.begin({2, 0, 4});
+  std::uint8_t a[2] = {0xF0, 0x0F};
+  sink.place_line(3, a);
+  sink.place_line(9, a);  // not in the picture: dropped
+  sink.set_xor(true);
+  sink.place_line(3, a);
+  sink.place_line(1, a);
+  Bitmap b = sink.take(true);
+  ASSERT_EQ(b.height, 4u);
+  EXPECT_EQ(b.line(3)[0], 0);
+  EXPECT_EQ(b.line(1)[0], 0xF0);
+}
+
+TEST(FrameTest, RawBodyReportsEarlyEndAndKeepsWhatCame) {
+  auto body = counting_bytes(25);
+  MemorySource source(body);
+  BitmapSink sink;
+  FixedAnswers answers;
+  ReadContext context{source, sink, answers};
+  sink.begin({10, 0, 3});
+  ReadResult r = read_raw_body(context, {10, 0, 3});
+  EXPECT_EQ(r.status, ReadStatus::EndedEarly);
+  EXPECT_EQ(sink.placed(), 25u);
+
+  MemorySource whole(body);
+  BitmapSink sink2;
+  ReadContext context2{whole, sink2, answers};
+  sink2.begin({5, 0, 4});
+  EXPECT_TRUE(read_raw_body(context2, {5, 0, 4}).is_complete());
+  EXPECT_EQ(sink2.take().bytes, std::vector<std::uint8_t>(body.begin(), body.begin() + 20));
+}
+
+TEST(FrameTest, InputStreamReadsAcrossChunksAndSeeks) {
+  auto bytes = counting_bytes(40000);
+  MemorySource source(bytes);
+  InputStream in(source);
+  EXPECT_EQ(in.get(), 1);
+  std::vector<std::uint8_t> got(20000);
+  EXPECT_EQ(in.read(got.data(), got.size()), 20000u);
+  EXPECT_EQ(got[0], 2);
+  EXPECT_EQ(in.position(), 20001u);
+  EXPECT_TRUE(in.skip(19998));
+  EXPECT_EQ(in.get(), bytes[39999]);
+  EXPECT_EQ(in.get(), -1);
+  EXPECT_TRUE(in.at_end());
+  EXPECT_TRUE(in.seek(2));
+  EXPECT_EQ(in.get(), 3);
+}
+
+TEST(FrameTest, EgaPaletteValues) {
+  EXPECT_EQ(ega_palette_value({0, 0, 0}), 0x00);
+  EXPECT_EQ(ega_palette_value({255, 255, 255}), 0x3F);
+  EXPECT_EQ(ega_palette_value({0xAA, 0, 0}), 0x04);  // top bits 2 -> 1: primary red only
+  EXPECT_EQ(ega_palette_value({0x55, 0, 0}), 0x20);  // 1 -> 2: secondary red only
+  EXPECT_EQ(ega_palette_value({0, 0xAA, 0xAA}), 0x03);
+}
+
+}  // namespace
+}  // namespace veldra::formats
