@@ -1,0 +1,51 @@
+#pragma once
+// Pictures in the host's own formats, PNG and the netpbm family, for the
+// converter and the simulated scanner's paper: read into grey levels, turned
+// into one bit per pel by a threshold or a dither, and written back as
+// one-bit PNG or PBM. In the one-bit rows a set bit is a white (lit) dot,
+// as on the page, most significant bit leftmost.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace veldra::platform {
+
+struct GreyImage {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> grey;  // width x height, 0 black .. 255 white
+  double dpi = 0;                  // resolution the file states, 0 when none
+};
+
+// A PNG of any kind (transparent parts over white) or a PBM, PGM or PPM
+// (plain or raw). Empty with a message in `error` when the bytes are none of
+// these or are damaged.
+std::optional<GreyImage> decode_host_image(std::span<const std::uint8_t> bytes, std::string& error);
+bool looks_like_host_image(std::span<const std::uint8_t> head);
+
+enum class Dither {
+  Threshold,       // 50 % (or the level given)
+  Atkinson,        // error diffusion to six neighbours, 6/8 of the error
+  FloydSteinberg,  // error diffusion, 7/16 3/16 5/16 1/16
+  Bayer,           // 4 x 4 ordered
+  Clustered,       // 4 x 4 clustered dot
+};
+
+// One-bit rows of (width + 7) / 8 bytes; a pel at or above the level is white.
+std::vector<std::uint8_t> to_bits(const GreyImage& image, Dither dither, int level = 128);
+
+// One-bit pictures to file bytes. `width_bytes` is the row stride of `bits`;
+// pels beyond `width` are not written.
+std::vector<std::uint8_t> encode_bits_png(const std::uint8_t* bits, int width_bytes, int width, int height);
+std::vector<std::uint8_t> encode_bits_pbm(const std::uint8_t* bits, int width_bytes, int width, int height);
+// A palette PNG of colour indexes (one byte a pel) with its colour table.
+struct PaletteColour {
+  std::uint8_t r = 0, g = 0, b = 0;
+};
+std::vector<std::uint8_t> encode_palette_png(const std::vector<std::uint8_t>& indexes, int width, int height,
+                                             const std::vector<PaletteColour>& palette);
+
+}  // namespace veldra::platform
