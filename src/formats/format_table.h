@@ -3,7 +3,6 @@
 // converter and the fuzzers all find their readers and writers here; adding
 // a format is one file pair and one row.
 
-#include <cstdint>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -57,9 +56,6 @@ struct FormatRow {
   std::size_t header_length;     // bytes read before the header check
   std::unique_ptr<Reader> (*make_reader)();  // a fresh reader for each file
   std::unique_ptr<Writer> (*make_writer)();  // nullptr for formats only read
-  // True when the first bytes of a file (as many as there are, up to 512)
-  // carry this format's signature; nullptr for formats without one.
-  bool (*sniff)(std::span<const std::uint8_t> head) = nullptr;
 };
 
 std::span<const FormatRow> format_table();
