@@ -1,0 +1,321 @@
+// The command line of veldra-convert: options, naming the outputs, the batch
+// over many files in parallel, the progress bar, and the exit status.
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include "convert/converter.h"
+#include "formats/format_table.h"
+
+namespace veldra::convert {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: veldra-convert [OPTIONS] INPUT... -o OUTPUT\n"
+    "Converts monochrome pictures between the formats VELDRA reads and PNG, PBM\n"
+    "and the formats it writes. One input gives one output file; several inputs\n"
+    "(or an output that is a folder) give one file each in the output folder,\n"
+    "named after the input with the new extension. \"-\" reads standard input or\n"
+    "writes standard output.\n"
+    "\n"
+    "  -o, --output PATH     output file or folder\n"
+    "  --from NAME           input format (mac, pcx, dcx, msp, cut, rle, gif, tiff,\n"
+    "                        gem, vlz, shop, ...); otherwise from the file's first\n"
+    "                        bytes, then its extension\n"
+    "  --to NAME             output format: png (default), pbm, tiff, vlz, mac,\n"
+    "                        macbin (MacPaint with a MacBinary header), pcx, gem,\n"
+    "                        msp, ...; otherwise from the output's extension\n"
+    "  --compression KIND    TIFF output: none (default), packbits, g3, g4\n"
+    "  --dither MODE         grey and colour PNG input: threshold (default),\n"
+    "                        atkinson, floyd-steinberg\n"
+    "  --crop                cut pictures to what a fixed-size format holds\n"
+    "  --colour              colour pictures as a palette PNG of their colours\n"
+    "  --planes 1|4          colour planes side by side (1) or as lines (4)\n"
+    "  --page N              page of a multi-page file (default 1)\n"
+    "  --all-pages           every page, as NAME-pN\n"
+    "  --info                print format, size and planes of each input\n"
+    "  --identify            print what each input looks like\n"
+    "  -j N                  files converted at once (default: the cores)\n"
+    "  -q                    quiet: no progress, only errors\n"
+    "  -h, --help            this text\n"
+    "\n"
+    "Exit status: 0 every file converted, 1 some failed (each named on standard\n"
+    "error, the rest converted), 2 usage error.\n";
+
+struct Settings {
+  std::vector<std::string> inputs;
+  std::string output;
+  std::string from, to;
+  WriteOptions write;
+  ReadOptions read;
+  bool info = false, identify = false, all_pages = false, quiet = false;
+  int jobs = 0;
+};
+
+bool read_all(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error) {
+  if (path == "-") {
+    bytes.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+    return true;
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = "cannot open " + path;
+    return false;
+  }
+  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (in.bad()) {
+    error = "cannot read " + path;
+    return false;
+  }
+  return true;
+}
+
+// Written under a temporary name beside the output and renamed once
+// complete, so an interrupted run never leaves half a file under the name.
+bool write_all(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string& error) {
+  if (path == "-") {
+    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+    std::fflush(stdout);
+    return !std::ferror(stdout);
+  }
+  fs::path target(path);
+  fs::path temporary = target;
+  temporary += ".part" + std::to_string(::getpid()) + "-" +
+               std::to_string(std::hash<std::thread::id>{}(std::this_thread::get_id()) % 100000);
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) {
+      std::error_code ec;
+      fs::remove(temporary, ec);
+      error = "cannot write " + path;
+      return false;
+    }
+  }
+  std::error_code ec;
+  fs::rename(temporary, target, ec);
+  if (ec) {
+    fs::remove(temporary, ec);
+    error = "cannot write " + path;
+    return false;
+  }
+  return true;
+}
+
+std::string describe_planes(const Picture& p) {
+  if (p.info.bits_per_pel > 1) return std::to_string(p.info.bits_per_pel) + " planes";
+  if (p.info.planes && *p.info.planes > 1) return std::to_string(*p.info.planes) + " planes";
+  return "1 plane";
+}
+
+struct Outcome {
+  bool ok = true;
+  std::string message;  // for standard error
+  std::string report;   // for standard output (--info, --identify)
+};
+
+}  // namespace
+
+// The CHECK verdict, from the identification code when it is there.
+std::string identify_bytes(std::span<const std::uint8_t> bytes);
+
+namespace {
+
+Outcome convert_one(const Settings& s, const std::string& input, const std::string& output) {
+  Outcome o;
+  std::vector<std::uint8_t> bytes;
+  std::string error;
+  if (!read_all(input, bytes, error)) return {false, input + ": " + error, {}};
+  if (s.identify) {
+    o.report = input + ":" + identify_bytes(bytes) + "\n";
+    return o;
+  }
+  auto write_page = [&](const Picture& picture, const std::string& out_path) {
+    WriteOptions w = s.write;
+    w.file_name = out_path;
+    auto file = write_picture(picture, w, error);
+    if (!file) return false;
+    return write_all(out_path, *file, error);
+  };
+  const int pages = s.all_pages ? 63 : 1;
+  for (int page = 1; page <= pages; ++page) {
+    ReadOptions r = s.read;
+    if (s.all_pages) r.page = std::to_string(page);
+    auto picture = read_picture(bytes, input, r, error);
+    if (!picture) {
+      if (s.all_pages && page > 1) break;  // past the last page
+      return {false, input + ": " + error, {}};
+    }
+    if (s.info) {
+      o.report += input + (s.all_pages ? " page " + std::to_string(page) : "") + ": " + picture->format + ", " +
+                  std::to_string(picture->info.size.pels()) + " x " + std::to_string(picture->info.size.height) +
+                  ", " + describe_planes(*picture) + (picture->complete ? "" : ", incomplete") + "\n";
+      if (!s.all_pages) return o;
+      continue;
+    }
+    std::string target = output;
+    if (s.all_pages && output != "-") {
+      fs::path p(output);
+      target = (p.parent_path() / (p.stem().string() + "-p" + std::to_string(page) + p.extension().string())).string();
+    }
+    if (!write_page(*picture, target)) return {false, input + ": " + error, {}};
+    if (!picture->complete) {
+      // Worth its first rows, but not a whole picture.
+      return {false, input + ": incomplete (" + (picture->problem.empty() ? "the body ends early" : picture->problem) +
+                         "); written as far as it goes",
+              {}};
+    }
+    // Formats with only one page end the loop when the reader ignores pages.
+    if (s.all_pages && picture->format != "dcx" && picture->format != "tiff") break;
+  }
+  return o;
+}
+
+}  // namespace
+
+int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  Settings s;
+  auto usage = [&](const std::string& why) {
+    err << "veldra-convert: " << why << "\n(see veldra-convert --help)\n";
+    return 2;
+  };
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string& into) {
+      if (i + 1 >= args.size()) return false;
+      into = args[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "-h" || a == "--help") {
+      out << kUsage;
+      return 0;
+    } else if (a == "-o" || a == "--output") {
+      if (!value(s.output)) return usage(a + " needs a path");
+    } else if (a == "--from") {
+      if (!value(s.read.from)) return usage("--from needs a format name");
+    } else if (a == "--to") {
+      if (!value(s.to)) return usage("--to needs a format name");
+    } else if (a == "--compression") {
+      if (!value(s.write.compression)) return usage("--compression needs a kind");
+    } else if (a == "--dither") {
+      if (!value(v)) return usage("--dither needs a mode");
+      if (v == "threshold" || v == "none") s.read.dither = platform::Dither::Threshold;
+      else if (v == "atkinson") s.read.dither = platform::Dither::Atkinson;
+      else if (v == "floyd-steinberg" || v == "fs") s.read.dither = platform::Dither::FloydSteinberg;
+      else return usage("unknown dither '" + v + "'");
+    } else if (a == "--crop") {
+      s.write.crop = true;
+    } else if (a == "--colour" || a == "--color") {
+      s.write.colour = true;
+    } else if (a == "--planes") {
+      if (!value(v) || (v != "1" && v != "4")) return usage("--planes takes 1 or 4");
+      s.read.planes = std::stoi(v);
+    } else if (a == "--page") {
+      if (!value(v) || v.empty() || v.find_first_not_of("0123456789") != std::string::npos) return usage("--page takes a number");
+      s.read.page = v;
+    } else if (a == "--all-pages") {
+      s.all_pages = true;
+    } else if (a == "--info") {
+      s.info = true;
+    } else if (a == "--identify") {
+      s.identify = true;
+    } else if (a == "-q" || a == "--quiet") {
+      s.quiet = true;
+    } else if (a == "-j" || a.rfind("-j", 0) == 0) {
+      if (a == "-j" ? !value(v) : (v = a.substr(2), false)) return usage("-j needs a number");
+      if (v.empty() || v.find_first_not_of("0123456789") != std::string::npos || std::stoi(v) < 1)
+        return usage("-j takes a number of files");
+      s.jobs = std::stoi(v);
+    } else if (a.size() > 1 && a[0] == '-' && a != "-") {
+      return usage("unknown option " + a);
+    } else {
+      s.inputs.push_back(a);
+    }
+  }
+  if (s.inputs.empty()) return usage("no input files");
+  if (s.write.colour) s.read.planes = 4;
+  const bool report_only = s.info || s.identify;
+  if (!report_only && s.output.empty()) return usage("no output (-o)");
+
+  // The output format and the output names.
+  const bool to_folder = !report_only && (s.inputs.size() > 1 || (s.output != "-" && fs::is_directory(s.output)) ||
+                                          (!s.output.empty() && (s.output.back() == '/')));
+  if (!report_only) {
+    if (s.to.empty()) {
+      const std::string ext = to_folder || s.output == "-" ? "" : fs::path(s.output).extension().string();
+      s.to = ext.size() > 1 ? ext.substr(1) : "png";
+    }
+    if (!output_format(s.to)) return usage("no writer for the format '" + s.to + "'");
+    s.write.to = s.to;
+    if (to_folder) {
+      if (s.output == "-") return usage("several inputs cannot go to standard output");
+      std::error_code ec;
+      fs::create_directories(s.output, ec);
+      if (!fs::is_directory(s.output)) return usage("cannot make the output folder " + s.output);
+    }
+  }
+  const std::string extension = report_only ? "" : output_format(s.to)->extension;
+  auto output_name = [&](const std::string& input) {
+    if (!to_folder) return s.output;
+    const std::string stem = input == "-" ? "stdin" : fs::path(input).stem().string();
+    return (fs::path(s.output) / (stem + "." + extension)).string();
+  };
+
+  // The batch.
+  const std::size_t n = s.inputs.size();
+  std::vector<Outcome> outcomes(n);
+  std::atomic<std::size_t> next{0}, finished{0};
+  std::mutex progress_lock;
+  const bool show_progress = !s.quiet && !report_only && ::isatty(2) && n > 1;
+  auto draw_progress = [&] {
+    std::lock_guard<std::mutex> lock(progress_lock);
+    const std::size_t done = finished.load();
+    const int width = 40;
+    const int filled = static_cast<int>(width * done / n);
+    err << "\r[" << std::string(static_cast<std::size_t>(filled), '#') << std::string(static_cast<std::size_t>(width - filled), '.')
+        << "] " << done << "/" << n << std::flush;
+  };
+  auto worker = [&] {
+    for (;;) {
+      const std::size_t i = next++;
+      if (i >= n) return;
+      outcomes[i] = convert_one(s, s.inputs[i], output_name(s.inputs[i]));
+      ++finished;
+      if (show_progress) draw_progress();
+    }
+  };
+  int jobs = s.jobs > 0 ? s.jobs : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  jobs = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(jobs), n));
+  std::vector<std::thread> threads;
+  for (int t = 1; t < jobs; ++t) threads.emplace_back(worker);
+  worker();
+  for (auto& t : threads) t.join();
+  if (show_progress) err << "\n";
+
+  int failed = 0;
+  for (const auto& o : outcomes) {
+    out << o.report;
+    if (!o.ok) {
+      ++failed;
+      err << "veldra-convert: " << o.message << "\n";
+    }
+  }
+  if (failed && !s.quiet && n > 1) err << "veldra-convert: " << failed << " of " << n << " files failed\n";
+  return failed ? 1 : 0;
+}
+
+}  // namespace veldra::convert

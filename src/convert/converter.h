@@ -1,0 +1,76 @@
+#pragma once
+// veldra-convert: pictures from every format the program reads, and PNG and
+// PBM, into PNG, PBM or any format we write, one file or a whole batch.
+
+#include <cstdint>
+#include <iosfwd>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "formats/bitmap.h"
+#include "formats/format_table.h"
+#include "platform/host_images.h"
+
+namespace veldra::convert {
+
+enum class InputKind { Format, HostImage };
+
+struct InputChoice {
+  InputKind kind = InputKind::Format;
+  formats::FormatId id = formats::FormatId::Guess;
+};
+
+// Which reader takes a file: the one asked for, or the file's signature, or
+// its extension. Empty with a message when nothing fits.
+std::optional<InputChoice> choose_input(std::span<const std::uint8_t> bytes, const std::string& file_name,
+                                        const std::string& from, std::string& error);
+
+struct ReadOptions {
+  std::string from;
+  platform::Dither dither = platform::Dither::Threshold;
+  int planes = 1;
+  std::string page = "1";
+};
+
+struct Picture {
+  formats::Bitmap bitmap;
+  formats::HeaderInfo info;
+  std::string format;      // the converter name of the format it was read as
+  bool complete = true;    // false: the body ended early
+  std::string problem;     // why it is incomplete
+};
+
+// Reads one file. Empty with a message when the header is refused or the
+// format is unknown; an incomplete picture comes back with complete = false.
+std::optional<Picture> read_picture(std::span<const std::uint8_t> bytes, const std::string& file_name,
+                                    const ReadOptions& options, std::string& error);
+
+struct WriteOptions {
+  std::string to = "png";
+  bool colour = false;
+  bool crop = false;
+  std::string compression = "none";  // TIFF: none, packbits, g3, g4
+  int variant = 0;                   // writer parameter (MacBinary header, screen layout)
+  std::string file_name;             // the name recorded inside formats that keep one
+};
+
+// The output file's bytes; empty with a message when the format cannot hold
+// the picture (and --crop was not given) or the writer failed.
+std::optional<std::vector<std::uint8_t>> write_picture(const Picture& picture, const WriteOptions& options,
+                                                       std::string& error);
+
+// The output names the converter knows, with their usual extensions.
+struct OutputFormat {
+  std::string name;
+  std::string extension;
+};
+std::vector<OutputFormat> output_formats();
+std::optional<OutputFormat> output_format(const std::string& name_or_extension);
+
+// The whole program: arguments in, exit status out (0 all converted, 1 some
+// failed, 2 usage).
+int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+}  // namespace veldra::convert

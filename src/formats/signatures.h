@@ -1,0 +1,34 @@
+#pragma once
+// What a file is, from its first bytes: the signatures the readers check,
+// strongest first. Used where nobody says which reader to use (the
+// converter); the program's own GUESS keeps its own narrower rule.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "formats/format_table.h"
+
+namespace veldra::formats {
+
+// How many leading bytes recognise() looks at, at most.
+inline constexpr std::size_t kSignatureBytes = 512;
+
+enum class Certainty {
+  Signature,  // a signature that other files do not carry by chance
+  Weak,       // a few bytes that fit, worth trying when nothing else names the format
+};
+
+struct Recognised {
+  FormatId id;
+  Certainty certainty;
+};
+
+std::optional<Recognised> recognise(std::span<const std::uint8_t> head);
+
+// The format whose usual extension the file name has (".pcx", ".tif",
+// ".img" is GEM's), when there is one.
+std::optional<FormatId> format_of_extension(std::string_view file_name);
+
+}  // namespace veldra::formats
