@@ -8,7 +8,7 @@
 
 #include "app/options.h"
 #include "core/breakpoints.h"
-#include "core/busy_indicator.h"
+#include "display/busy_indicator.h"
 #include "core/expanded_memory.h"
 #include "core/memory_settings.h"
 #include "core/page_store.h"
@@ -115,7 +115,7 @@ class Application {
   core::Breakpoints m_breakpoints;
   ui::MenuEngine m_menu;
   display::ViewMode m_view_mode;
-  core::BusyIndicator m_busy;
+  display::BusyIndicator m_busy;
   ui::Help m_help;
   ui::Banner m_banner;
   ui::SessionSettings m_session;
