@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
-#include "imageops/filters.h"
 #include "core/page_lines.h"
+#include "imageops/filters.h"
 #include "imageops/line_kernels.h"
 
 namespace veldra::imageops {

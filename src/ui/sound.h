@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/config_record.h"
 #include "platform/host.h"
-#include "ui/config_record.h"
 
 namespace veldra::ui {
 
@@ -19,7 +19,7 @@ class Sound {
   static constexpr double kLoopSeconds = 3.6e-6;
   static constexpr double kSpeechStatesPerSecond = 5800.0;
 
-  Sound(platform::Speaker& speaker, const ConfigRecord& config);
+  Sound(platform::Speaker& speaker, const core::ConfigRecord& config);
 
   void blip();
   void blop();
@@ -35,7 +35,7 @@ class Sound {
   void sweep(const char* name, int start_hz, int end_hz, int step_hz);
 
   platform::Speaker& m_speaker;
-  const ConfigRecord& m_config;
+  const core::ConfigRecord& m_config;
   std::vector<std::basic_string_view<std::uint8_t>> m_samples;  // A..Z, 0..9
 };
 

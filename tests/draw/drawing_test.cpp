@@ -221,7 +221,7 @@ TEST(Typing, ScalesGiveHalfDoubleAndQuadrupleRows) {
   };
   for (const Case c : {Case{0, 7}, Case{1, 14}, Case{2, 28}, Case{4, 56}}) {
     DrawRig rig;
-    rig.config.set_word(ui::ConfigRecord::kCharacterScale, c.scale);
+    rig.config.set_word(core::ConfigRecord::kCharacterScale, c.scale);
     rig.text.set_attribute(ui::kBlackOnWhite);  // every row of the cell shows
     rig.typing.draw_into_page(' ', 0, 0);
     int rows = 0;
