@@ -116,7 +116,7 @@ void Application::main_cycle() {
           }
           // Esc on the root menu, or an abort: VIEW mode.
           show_menu = false;
-          m_view_mode.run(display::ViewEntry::FromMenu);
+          m_view_mode.run(ui::ViewEntry::FromMenu);
         } catch (const core::EnterRootMenu&) {
           show_menu = true;
         } catch (const core::AbortToView&) {

@@ -15,7 +15,6 @@
 #include "display/screen_descriptor.h"
 #include "display/video_modes.h"
 #include "display/view.h"
-#include "display/view_mode.h"
 #include "draw/drawing.h"
 #include "draw/pointer.h"
 #include "draw/typing.h"
@@ -34,6 +33,7 @@
 #include "ui/screen_text.h"
 #include "ui/settings.h"
 #include "ui/sound.h"
+#include "ui/view_mode.h"
 
 namespace veldra::app {
 
@@ -114,7 +114,7 @@ class Application {
   ui::Notices m_notices;
   core::Breakpoints m_breakpoints;
   ui::MenuEngine m_menu;
-  display::ViewMode m_view_mode;
+  ui::ViewMode m_view_mode;
   display::BusyIndicator m_busy;
   ui::Help m_help;
   ui::Banner m_banner;

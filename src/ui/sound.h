@@ -8,11 +8,12 @@
 #include <vector>
 
 #include "core/config_record.h"
+#include "core/feedback.h"
 #include "platform/host.h"
 
 namespace veldra::ui {
 
-class Sound {
+class Sound : public core::Feedback {
  public:
   static constexpr double kTimerHz = 1193182.0;
   // One busy-loop iteration of the original timing on a 4.77 MHz PC.
@@ -21,8 +22,8 @@ class Sound {
 
   Sound(platform::Speaker& speaker, const core::ConfigRecord& config);
 
-  void blip();
-  void blop();
+  void blip() override;
+  void blop() override;
   void say(char c);
 
   // The recording for a letter or digit (empty for anything else), as the
