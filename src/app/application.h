@@ -18,7 +18,7 @@
 #include "draw/drawing.h"
 #include "draw/pointer.h"
 #include "draw/typing.h"
-#include "imageops/image_operations.h"
+#include "imageops/leaves/image_operations.h"
 #include "platform/dos_files.h"
 #include "platform/host.h"
 #include "platform/input.h"

@@ -9,7 +9,7 @@
 #include "core/breakpoints.h"
 #include "display/busy_indicator.h"
 #include "draw/pointer.h"
-#include "imageops/image_operations.h"
+#include "imageops/leaves/image_operations.h"
 #include "picture.h"
 #include "ui/help.h"
 #include "ui/menu.h"

@@ -1,4 +1,4 @@
-#include "imageops/image_operations.h"
+#include "imageops/leaves/image_operations.h"
 
 #include <algorithm>
 #include <cstdlib>
