@@ -19,7 +19,7 @@ struct Rig {
   platform::EmsDriver ems{4096 / 16};
   platform::VideoHardware video{platform::Adapter::Vga};
   platform::SilentSpeaker speaker;
-  ui::ConfigRecord config;
+  core::ConfigRecord config;
   ui::Sound sound{speaker, config};
   display::ScreenDescriptor screen;
   core::PageStore page{ems};
@@ -53,7 +53,7 @@ BENCHMARK(BM_RefreshVgaInExpandedMemory);
 
 void BM_RefreshFourPlanes(benchmark::State& state) {
   Rig rig(1024, 0x12);
-  rig.config.set_byte(ui::ConfigRecord::kPlanes, 4);
+  rig.config.set_byte(core::ConfigRecord::kPlanes, 4);
   rig.modes.enter(0x12);
   for (auto _ : state) rig.view.refresh();
 }

@@ -46,8 +46,8 @@ struct BigPage {
   }
 };
 
-draw::Range full_range() {
-  draw::Range r;
+core::Range full_range() {
+  core::Range r;
   r.width_bytes = kWidth;
   r.height_lines = kLines;
   return r;
@@ -57,7 +57,7 @@ void report(benchmark::State& state) { state.SetBytesProcessed(state.iterations(
 
 void line_operation(benchmark::State& state, LineOperation operation) {
   auto big = std::make_unique<BigPage>();
-  imageops::Progress progress;
+  core::LineProgress progress;
   for (auto _ : state) {
     imageops::run_line_operation(big->page, operation, full_range(), imageops::SkewAngle::One, progress);
     benchmark::ClobberMemory();
@@ -91,7 +91,7 @@ VELDRA_LINE_BENCH(TiltRight);
 
 void BM_Rotate(benchmark::State& state) {
   auto big = std::make_unique<BigPage>();
-  imageops::Progress progress;
+  core::LineProgress progress;
   for (auto _ : state) {
     imageops::rotate_square(big->page, full_range(), progress);
     benchmark::ClobberMemory();
@@ -104,7 +104,7 @@ BENCHMARK(BM_Rotate)->Unit(benchmark::kMillisecond);
 // off at the page's edges).
 void BM_Scale(benchmark::State& state) {
   auto big = std::make_unique<BigPage>();
-  imageops::Progress progress;
+  core::LineProgress progress;
   const auto percent = static_cast<std::uint32_t>(state.range(0));
   for (auto _ : state) {
     imageops::scale_range(big->page, full_range(), kWidth * percent / 100, kLines * percent / 100, progress);
@@ -118,8 +118,8 @@ BENCHMARK(BM_Scale)->Arg(67)->Arg(100)->Arg(150)->Unit(benchmark::kMillisecond);
 // that runs from the bottom up.
 void stamp(benchmark::State& state, imageops::CopyKind kind) {
   auto big = std::make_unique<BigPage>();
-  imageops::Progress progress;
-  draw::Range to = full_range();
+  core::LineProgress progress;
+  core::Range to = full_range();
   to.top_line = 1;
   for (auto _ : state) {
     imageops::copy_range(big->page, full_range(), to, kind, progress);

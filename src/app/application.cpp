@@ -2,7 +2,7 @@
 
 #include <iostream>
 
-#include "core/page_dump.h"
+#include "app/page_dump.h"
 #include "core/resume.h"
 #include "ui/menu_tree.h"
 
@@ -72,7 +72,7 @@ bool Application::start_up() {
   // The configuration file replaces the built-in settings; without one the
   // page is 1024 pels wide. Values a damaged file could hold that the
   // program cannot use go back to their defaults.
-  if (!ui::Settings::load(m_machine.files, m_config)) m_config.set_word(ui::ConfigRecord::kPageWidth, 128);
+  if (!ui::Settings::load(m_machine.files, m_config)) m_config.set_page_width_bytes(128);
   ui::Settings::sanitize(m_config);
 
   for (int b = 0; b < core::PageStore::kMaxConventionalBlocks; ++b) {
@@ -82,13 +82,13 @@ bool Application::start_up() {
   }
   if (m_page.conventional_blocks() < core::PageStore::kMinConventionalBlocks) return false;
 
-  m_page.set_width(m_config.word(ui::ConfigRecord::kPageWidth));
+  m_page.set_width(m_config.page_width_bytes());
 
   if (m_expanded.detect()) {
-    std::int32_t size_kb = m_config.word(ui::ConfigRecord::kExpandedKb);
+    std::int32_t size_kb = m_config.expanded_kb();
     if (size_kb == 0) {
       size_kb = m_expanded.all_free_kb();
-      m_config.set_word(ui::ConfigRecord::kExpandedKb, static_cast<std::uint16_t>(size_kb));
+      m_config.set_expanded_kb(static_cast<std::uint16_t>(size_kb));
     }
     m_expanded.allocate(size_kb);
   }
@@ -96,7 +96,7 @@ bool Application::start_up() {
   m_keys.set_command_line(m_options.command_tail);
   m_text.select_font(0);
   m_breakpoints.point(1);
-  m_modes.enter_configured(m_config.byte(ui::ConfigRecord::kScreenMode));
+  m_modes.enter_configured(m_config.screen_mode());
   m_page.clear_at_startup();
   m_banner.show();
   m_keys.set_mouse_present(m_machine.mouse.installed() &&
@@ -116,7 +116,7 @@ void Application::main_cycle() {
           }
           // Esc on the root menu, or an abort: VIEW mode.
           show_menu = false;
-          m_view_mode.run(display::ViewEntry::FromMenu);
+          m_view_mode.run(ui::ViewEntry::FromMenu);
         } catch (const core::EnterRootMenu&) {
           show_menu = true;
         } catch (const core::AbortToView&) {
@@ -160,7 +160,7 @@ void Application::write_dumps() {
       !platform::write_screen_image(m_machine.video.render(), m_options.screenshot, error))
     std::cerr << "veldra: " << error << '\n';
   if (!m_options.dump_page.empty() && m_page.conventional_blocks() > 0 &&
-      !core::write_page_pbm(m_page, m_options.dump_page, error))
+      !write_page_pbm(m_page, m_options.dump_page, error))
     std::cerr << "veldra: " << error << '\n';
 }
 

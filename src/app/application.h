@@ -8,32 +8,32 @@
 
 #include "app/options.h"
 #include "core/breakpoints.h"
-#include "core/busy_indicator.h"
+#include "core/config_record.h"
 #include "core/expanded_memory.h"
-#include "core/memory_settings.h"
 #include "core/page_store.h"
+#include "display/busy_indicator.h"
 #include "display/screen_descriptor.h"
 #include "display/video_modes.h"
 #include "display/view.h"
-#include "display/view_mode.h"
 #include "draw/drawing.h"
 #include "draw/pointer.h"
 #include "draw/typing.h"
-#include "imageops/image_operations.h"
-#include "platform/host.h"
+#include "imageops/leaves/image_operations.h"
 #include "platform/dos_files.h"
+#include "platform/host.h"
 #include "platform/input.h"
 #include "platform/memory.h"
 #include "platform/video.h"
-#include "ui/config_record.h"
 #include "ui/fonts.h"
 #include "ui/help.h"
 #include "ui/keys.h"
+#include "ui/memory_settings.h"
 #include "ui/menu.h"
 #include "ui/notices.h"
 #include "ui/screen_text.h"
 #include "ui/settings.h"
 #include "ui/sound.h"
+#include "ui/view_mode.h"
 
 namespace veldra::app {
 
@@ -81,9 +81,9 @@ class Application {
   core::PageStore& page() { return m_page; }
   display::View& view() { return m_view; }
   const display::ScreenDescriptor& screen() const { return m_screen; }
-  ui::ConfigRecord& config() { return m_config; }
+  core::ConfigRecord& config() { return m_config; }
   ui::Settings& settings() { return m_settings; }
-  core::MemorySettings& memory_settings() { return m_memory_settings; }
+  ui::MemorySettings& memory_settings() { return m_memory_settings; }
   draw::Pointer& pointer() { return m_pointer; }
   draw::Drawing& drawing() { return m_drawing; }
   ui::SessionSettings& session() { return m_session; }
@@ -101,7 +101,7 @@ class Application {
   platform::Host& m_host;
   platform::Console& m_console;
 
-  ui::ConfigRecord m_config;
+  core::ConfigRecord m_config;
   display::ScreenDescriptor m_screen;
   core::PageStore m_page;
   core::ExpandedMemory m_expanded;
@@ -114,8 +114,8 @@ class Application {
   ui::Notices m_notices;
   core::Breakpoints m_breakpoints;
   ui::MenuEngine m_menu;
-  display::ViewMode m_view_mode;
-  core::BusyIndicator m_busy;
+  ui::ViewMode m_view_mode;
+  display::BusyIndicator m_busy;
   ui::Help m_help;
   ui::Banner m_banner;
   ui::SessionSettings m_session;
@@ -125,7 +125,7 @@ class Application {
   draw::FatBitsEditor m_fat_bits;
   imageops::ImageOperations m_image_operations;
   ui::Settings m_settings;
-  core::MemorySettings m_memory_settings;
+  ui::MemorySettings m_memory_settings;
 
   std::string m_start_directory;
   std::uint8_t* m_lzw = nullptr;

@@ -8,6 +8,7 @@
 
 #include "app/application.h"
 #include "app/options.h"
+#include "core/resume.h"
 #include "platform/headless/headless_host.h"
 #include "platform/headless/key_script.h"
 #ifdef VELDRA_WITH_SDL
@@ -127,6 +128,9 @@ int main(int argc, char** argv) {
     return run(args);
   } catch (const std::exception& e) {
     std::cerr << "veldra: " << e.what() << "\n";
+    return 1;
+  } catch (const veldra::core::ResumePoint&) {
+    std::cerr << "veldra: internal error: a jump back to a resume point was not caught\n";
     return 1;
   }
 }

@@ -16,7 +16,7 @@ bool Breakpoints::debugger_attached() {
 }
 
 void Breakpoints::point(int n) const {
-  if (m_config.byte(ui::ConfigRecord::kBreakpoint) != n || n == 0) return;
+  if (m_config.breakpoint() != n || n == 0) return;
   if (debugger_attached()) std::raise(SIGTRAP);
 }
 

@@ -3,18 +3,18 @@
 // debugger when the configured breakpoint number names them. Without a
 // debugger attached nothing happens.
 
-#include "ui/config_record.h"
+#include "core/config_record.h"
 
 namespace veldra::core {
 
 class Breakpoints {
  public:
-  explicit Breakpoints(const ui::ConfigRecord& config) : m_config(config) {}
+  explicit Breakpoints(const core::ConfigRecord& config) : m_config(config) {}
   void point(int n) const;
   static bool debugger_attached();
 
  private:
-  const ui::ConfigRecord& m_config;
+  const core::ConfigRecord& m_config;
 };
 
 }  // namespace veldra::core

@@ -5,17 +5,23 @@
 
 namespace veldra::core {
 
+// What every resume point is. Catching it is only for the outermost level,
+// which reports one that escaped every point that should have caught it.
+// It is not a std::exception on purpose: code that catches errors must not
+// swallow a jump to a resume point.
+struct ResumePoint {};
+
 // Refresh the screen and enter VIEW mode.
-struct AbortToView {};
+struct AbortToView : ResumePoint {};
 // Show the root menu with its first item highlighted.
-struct EnterRootMenu {};
+struct EnterRootMenu : ResumePoint {};
 // Return from the menu level on the screen to the one above, as Esc does.
-struct LeaveMenuLevel {};
+struct LeaveMenuLevel : ResumePoint {};
 // Give up the running leaf and show its menu level again.
-struct AbandonLeaf {};
+struct AbandonLeaf : ResumePoint {};
 // Ctrl-Break: blop, then the root menu.
-struct CtrlBreak {};
+struct CtrlBreak : ResumePoint {};
 // QUIT/YES: leave the program normally.
-struct ProgramExit {};
+struct ProgramExit : ResumePoint {};
 
 }  // namespace veldra::core

@@ -35,7 +35,7 @@ void VideoModes::common_mode_set(std::uint8_t mode_id, const Geometry& g) {
   m_hw.set_mode(mode_id);
   m_screen.planes = 1;
   if (mode_id >= 0x10 && mode_id <= 0x12) {
-    m_screen.planes = m_config.byte(ui::ConfigRecord::kPlanes) == 4 ? 4 : 1;
+    m_screen.planes = m_config.planes() == 4 ? 4 : 1;
     m_hw.set_all_palette(kStandardPalette);
   }
   if (m_on_mode_set) m_on_mode_set();
@@ -181,7 +181,7 @@ void VideoModes::adapter_search() {
 }
 
 void VideoModes::set_planes_setting(std::uint8_t planes) {
-  m_config.set_byte(ui::ConfigRecord::kPlanes, planes);
+  m_config.set_planes(planes);
   if (m_screen.mode_id >= 0x0F && m_screen.mode_id <= 0x12)
     m_screen.planes = planes;
   else

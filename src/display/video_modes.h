@@ -6,15 +6,15 @@
 #include <cstdint>
 #include <functional>
 
+#include "core/config_record.h"
 #include "display/screen_descriptor.h"
 #include "platform/video.h"
-#include "ui/config_record.h"
 
 namespace veldra::display {
 
 class VideoModes {
  public:
-  VideoModes(platform::VideoHardware& hardware, ScreenDescriptor& screen, ui::ConfigRecord& config)
+  VideoModes(platform::VideoHardware& hardware, ScreenDescriptor& screen, core::ConfigRecord& config)
       : m_hw(hardware), m_screen(screen), m_config(config) {}
 
   // Called after every mode set, so that the view limits follow the screen.
@@ -61,7 +61,7 @@ class VideoModes {
 
   platform::VideoHardware& m_hw;
   ScreenDescriptor& m_screen;
-  ui::ConfigRecord& m_config;
+  core::ConfigRecord& m_config;
   std::function<void()> m_on_mode_set;
   std::uint8_t m_startup_mode = 3;
   std::uint8_t m_background = 0;

@@ -6,17 +6,17 @@
 
 #include <cstdint>
 
+#include "core/feedback.h"
 #include "core/page_store.h"
 #include "display/screen_descriptor.h"
 #include "platform/video.h"
-#include "ui/sound.h"
 
 namespace veldra::display {
 
 class View {
  public:
   View(core::PageStore& page, platform::VideoHardware& hardware, const ScreenDescriptor& screen,
-       ui::Sound& sound)
+       core::Feedback& sound)
       : m_page(page), m_hw(hardware), m_screen(screen), m_sound(sound) {}
 
   // The page byte shown in the screen's top-left byte: line * W + column.
@@ -71,7 +71,7 @@ class View {
   core::PageStore& m_page;
   platform::VideoHardware& m_hw;
   const ScreenDescriptor& m_screen;
-  ui::Sound& m_sound;
+  core::Feedback& m_sound;
   std::uint32_t m_origin = 0;
   std::uint32_t m_bottom_limit = 0;
   std::uint32_t m_fat_bottom_limit = 0;

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "core/breakpoints.h"
-#include "core/busy_indicator.h"
 #include "core/page_store.h"
+#include "core/progress.h"
 #include "display/screen_descriptor.h"
 #include "display/view.h"
 #include "draw/pointer.h"
@@ -38,7 +38,7 @@ class Drawing {
  public:
   Drawing(core::PageStore& page, const ui::SessionSettings& settings, display::View& view,
           platform::VideoHardware& hardware, const display::ScreenDescriptor& screen, Pointer& pointer,
-          core::BusyIndicator& busy, const core::Breakpoints& breakpoints)
+          core::Progress& busy, const core::Breakpoints& breakpoints)
       : m_page(page), m_settings(settings), m_view(view), m_hw(hardware), m_screen(screen),
         m_pointer(pointer), m_busy(busy), m_breakpoints(breakpoints) {}
 
@@ -81,7 +81,7 @@ class Drawing {
   platform::VideoHardware& m_hw;
   const display::ScreenDescriptor& m_screen;
   Pointer& m_pointer;
-  core::BusyIndicator& m_busy;
+  core::Progress& m_busy;
   const core::Breakpoints& m_breakpoints;
   std::function<void()> m_band_on_screen;
   std::uint64_t m_band_refresh = 0;

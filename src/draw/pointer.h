@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "core/page_geometry.h"
 #include "core/page_store.h"
 #include "display/screen_descriptor.h"
 #include "display/view.h"
@@ -19,25 +20,9 @@
 
 namespace veldra::draw {
 
-// A place in the page: pel column (byte * 8 + bit, bit 0 the leftmost pel
-// of its byte) and line.
-struct PagePoint {
-  std::int32_t pel = 0;
-  std::int32_t line = 0;
-  std::int32_t byte() const { return pel >> 3; }
-  std::int32_t bit() const { return pel & 7; }
-  bool operator==(const PagePoint&) const = default;
-};
-
-// The rectangle the range-based commands work on: whole bytes, and the line
-// of the lower corner is not part of it.
-struct Range {
-  std::uint32_t left_byte = 0;
-  std::uint32_t top_line = 0;
-  std::uint32_t width_bytes = 0;
-  std::uint32_t height_lines = 0;
-  std::uint32_t width_pels() const { return width_bytes * 8; }
-};
+// The pointer chooses places and ranges of the page.
+using core::PagePoint;
+using core::Range;
 
 enum class PointerMode {
   FirstPoint = 0,   // nothing after a key

@@ -10,7 +10,7 @@ void Typing::draw_into_page(std::uint8_t c, std::int32_t px, std::int32_t line) 
   const int h = m_fonts.height(font);
   if (h == 0 || px < 0) return;
   const std::uint8_t* glyph = m_fonts.glyph(font, c);
-  const int scale = m_config.word(ui::ConfigRecord::kCharacterScale);
+  const int scale = static_cast<int>(m_config.character_scale());
   std::vector<std::uint8_t> rows;
   if (scale == 0) {
     for (int r = 0; r + 1 < h; r += 2) rows.push_back(static_cast<std::uint8_t>(glyph[r] | glyph[r + 1]));
@@ -71,7 +71,7 @@ void Typing::type_key(const ui::KeyValue& key) {
 void Typing::run() {
   for (;;) {
     m_view.refresh();
-    const std::uint16_t scale = m_config.word(ui::ConfigRecord::kCharacterScale);
+    const auto scale = static_cast<std::uint16_t>(m_config.character_scale());
     m_text.vertical_scale = scale;
     m_text.restore_default_font();  // the typing font
     const ui::KeyValue key = m_pointer.loop(PointerMode::Type, [this](const ui::KeyValue& k, ActionCause cause) {

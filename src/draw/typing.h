@@ -6,10 +6,10 @@
 
 #include <cstdint>
 
+#include "core/config_record.h"
 #include "core/page_store.h"
 #include "display/view.h"
 #include "draw/pointer.h"
-#include "ui/config_record.h"
 #include "ui/fonts.h"
 #include "ui/screen_text.h"
 
@@ -18,7 +18,7 @@ namespace veldra::draw {
 class Typing {
  public:
   Typing(core::PageStore& page, display::View& view, Pointer& pointer, ui::ScreenText& text, const ui::Fonts& fonts,
-         const ui::ConfigRecord& config)
+         const core::ConfigRecord& config)
       : m_page(page), m_view(view), m_pointer(pointer), m_text(text), m_fonts(fonts), m_config(config) {}
 
   // DRAW/TEXT/TYPE and Alt-T.
@@ -35,7 +35,7 @@ class Typing {
   Pointer& m_pointer;
   ui::ScreenText& m_text;
   const ui::Fonts& m_fonts;
-  const ui::ConfigRecord& m_config;
+  const core::ConfigRecord& m_config;
 };
 
 class FatBitsEditor {

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/page_lines.h"
+
 namespace veldra::imageops {
 
 namespace {
@@ -167,40 +169,40 @@ void edge_row(const std::uint8_t* current, const std::uint8_t* below, std::size_
   }
 }
 
-void filter_range(core::PageStore& page, const Range& range, FilterMode mode, Progress& progress) {
-  const Range r = clip_to_page(page, range);
-  if (is_empty(r)) return;
+void filter_range(core::PageStore& page, const Range& range, FilterMode mode, LineProgress& progress) {
+  const Range r = core::clip_to_page(page, range);
+  if (core::is_empty(r)) return;
   const std::size_t w = r.width_bytes;
-  const std::size_t row_bytes = padded_row_bytes(w);
+  const std::size_t row_bytes = core::padded_row_bytes(w);
   std::vector<std::uint8_t> rows(3 * row_bytes);
   std::uint8_t* above = rows.data();
   std::uint8_t* current = above + row_bytes;
   std::uint8_t* below = current + row_bytes;
   // The rows are copies taken before their lines are written, so every
   // pel is judged by the picture as it was.
-  read_padded_row(page, static_cast<std::int64_t>(r.top_line) - 1, r.left_byte, r.width_bytes, above);
-  read_padded_row(page, r.top_line, r.left_byte, r.width_bytes, current);
+  core::read_padded_row(page, static_cast<std::int64_t>(r.top_line) - 1, r.left_byte, r.width_bytes, above);
+  core::read_padded_row(page, r.top_line, r.left_byte, r.width_bytes, current);
   for (std::uint32_t y = r.top_line; y < r.top_line + r.height_lines; ++y) {
-    read_padded_row(page, static_cast<std::int64_t>(y) + 1, r.left_byte, r.width_bytes, below);
-    filter_row(mode, above, current, below, w, page.line(kWriteCursor, y) + r.left_byte);
+    core::read_padded_row(page, static_cast<std::int64_t>(y) + 1, r.left_byte, r.width_bytes, below);
+    filter_row(mode, above, current, below, w, page.line(core::kWriteCursor, y) + r.left_byte);
     std::swap(above, current);  // above <- current
     std::swap(current, below);  // current <- below; below takes the oldest row
     progress.line();
   }
 }
 
-void edge_range(core::PageStore& page, const Range& range, Progress& progress) {
-  const Range r = clip_to_page(page, range);
-  if (is_empty(r)) return;
+void edge_range(core::PageStore& page, const Range& range, LineProgress& progress) {
+  const Range r = core::clip_to_page(page, range);
+  if (core::is_empty(r)) return;
   const std::size_t w = r.width_bytes;
-  const std::size_t row_bytes = padded_row_bytes(w);
+  const std::size_t row_bytes = core::padded_row_bytes(w);
   std::vector<std::uint8_t> rows(2 * row_bytes);
   std::uint8_t* current = rows.data();
   std::uint8_t* below = current + row_bytes;
-  read_padded_row(page, r.top_line, r.left_byte, r.width_bytes, current);
+  core::read_padded_row(page, r.top_line, r.left_byte, r.width_bytes, current);
   for (std::uint32_t y = r.top_line; y < r.top_line + r.height_lines; ++y) {
-    read_padded_row(page, static_cast<std::int64_t>(y) + 1, r.left_byte, r.width_bytes, below);
-    edge_row(current, below, w, page.line(kWriteCursor, y) + r.left_byte);
+    core::read_padded_row(page, static_cast<std::int64_t>(y) + 1, r.left_byte, r.width_bytes, below);
+    edge_row(current, below, w, page.line(core::kWriteCursor, y) + r.left_byte);
     std::swap(current, below);
     progress.line();
   }

@@ -9,10 +9,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/page_geometry.h"
 #include "core/page_store.h"
-#include "imageops/page_lines.h"
+#include "core/progress.h"
 
 namespace veldra::imageops {
+
+using core::LineProgress;
+using core::Range;
 
 enum class FilterMode {
   Contrast,  // set when S >= 6
@@ -33,7 +37,7 @@ void filter_row(FilterMode mode, const std::uint8_t* above, const std::uint8_t* 
 void edge_row(const std::uint8_t* current, const std::uint8_t* below, std::size_t width, std::uint8_t* out);
 
 // The filters over a range of the page, top line first.
-void filter_range(core::PageStore& page, const Range& range, FilterMode mode, Progress& progress);
-void edge_range(core::PageStore& page, const Range& range, Progress& progress);
+void filter_range(core::PageStore& page, const Range& range, FilterMode mode, LineProgress& progress);
+void edge_range(core::PageStore& page, const Range& range, LineProgress& progress);
 
 }  // namespace veldra::imageops

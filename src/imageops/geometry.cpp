@@ -4,6 +4,7 @@
 #include <cstring>
 #include <optional>
 
+#include "core/page_lines.h"
 #include "imageops/line_kernels.h"
 
 namespace veldra::imageops {
@@ -13,13 +14,13 @@ namespace {
 void read_block(core::PageStore& page, std::uint32_t top, std::uint32_t left, std::uint32_t lines,
                 std::uint32_t bytes, std::uint8_t* out) {
   for (std::uint32_t l = 0; l < lines; ++l)
-    std::memcpy(out + static_cast<std::size_t>(l) * bytes, page.line(kReadCursor, top + l) + left, bytes);
+    std::memcpy(out + static_cast<std::size_t>(l) * bytes, page.line(core::kReadCursor, top + l) + left, bytes);
 }
 
 void write_block(core::PageStore& page, std::uint32_t top, std::uint32_t left, std::uint32_t lines,
                  std::uint32_t bytes, const std::uint8_t* in) {
   for (std::uint32_t l = 0; l < lines; ++l)
-    std::memcpy(page.line(kWriteCursor, top + l) + left, in + static_cast<std::size_t>(l) * bytes, bytes);
+    std::memcpy(page.line(core::kWriteCursor, top + l) + left, in + static_cast<std::size_t>(l) * bytes, bytes);
 }
 
 // Transposes a tile of `strips` strips of 8 lines by `bytes` byte columns
@@ -33,9 +34,9 @@ void transpose_tile(const std::uint8_t* in, std::uint32_t strips, std::uint32_t 
 
 }  // namespace
 
-std::uint32_t rotate_square(core::PageStore& page, const Range& range, Progress& progress) {
-  const Range r = clip_to_page(page, range);
-  if (is_empty(r)) return 0;
+std::uint32_t rotate_square(core::PageStore& page, const Range& range, LineProgress& progress) {
+  const Range r = core::clip_to_page(page, range);
+  if (core::is_empty(r)) return 0;
   const std::uint32_t side = std::min(r.width_bytes, (page.length() - r.top_line) / 8);
   if (side == 0) return 0;
 
@@ -119,9 +120,9 @@ std::uint32_t scale_source_line(std::uint32_t old_lines, std::uint32_t new_lines
 }
 
 void scale_range(core::PageStore& page, const Range& range, std::uint32_t new_bytes, std::uint32_t new_lines,
-                 Progress& progress) {
-  const Range r = clip_to_page(page, range);
-  if (is_empty(r) || new_bytes == 0 || new_lines == 0) return;
+                 LineProgress& progress) {
+  const Range r = core::clip_to_page(page, range);
+  if (core::is_empty(r) || new_bytes == 0 || new_lines == 0) return;
   const std::uint32_t old_bytes = r.width_bytes, old_lines = r.height_lines;
   const std::uint32_t bytes_on_page = std::min(new_bytes, page.width() - r.left_byte);
   const std::uint32_t lines_on_page = std::min(new_lines, page.length() - r.top_line);
@@ -131,12 +132,12 @@ void scale_range(core::PageStore& page, const Range& range, std::uint32_t new_by
 
   auto scale_line = [&](std::uint32_t line) {
     const std::uint32_t from = scale_source_line(old_lines, new_lines, line);
-    std::memcpy(source.data(), page.line(kReadCursor, r.top_line + from) + r.left_byte, old_bytes);
+    std::memcpy(source.data(), page.line(core::kReadCursor, r.top_line + from) + r.left_byte, old_bytes);
     if (scaler)
       scaler->scale(source.data(), scaled.data(), bytes_on_page);
     else
       std::memcpy(scaled.data(), source.data(), bytes_on_page);
-    std::memcpy(page.line(kWriteCursor, r.top_line + line) + r.left_byte, scaled.data(), bytes_on_page);
+    std::memcpy(page.line(core::kWriteCursor, r.top_line + line) + r.left_byte, scaled.data(), bytes_on_page);
     progress.line();
   };
   // Each destination line's source line is at or below it when shrinking
@@ -180,7 +181,7 @@ void stamp_bytes(CopyKind kind, const std::uint8_t* from, std::uint8_t* to, std:
 }  // namespace
 
 void copy_range(core::PageStore& page, const Range& source, const Range& destination, CopyKind kind,
-                Progress& progress) {
+                LineProgress& progress) {
   const std::uint32_t page_width = page.width(), page_length = page.length();
   const Range& s = source;
   const Range& d = destination;
@@ -204,8 +205,8 @@ void copy_range(core::PageStore& page, const Range& source, const Range& destina
 
   for (std::uint32_t n = 0; n < lines; ++n) {
     const std::uint32_t i = backward ? lines - 1 - n : n;
-    const std::uint8_t* from = page.line(kReadCursor, s.top_line + i) + s.left_byte;
-    std::uint8_t* to = page.line(kWriteCursor, d.top_line + i) + d.left_byte;
+    const std::uint8_t* from = page.line(core::kReadCursor, s.top_line + i) + s.left_byte;
+    std::uint8_t* to = page.line(core::kWriteCursor, d.top_line + i) + d.left_byte;
     if (width > 0) stamp_bytes(kind, from, to, width, backward);
     progress.line();
   }

@@ -7,17 +7,21 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/page_geometry.h"
 #include "core/page_store.h"
-#include "imageops/page_lines.h"
+#include "core/progress.h"
 
 namespace veldra::imageops {
+
+using core::LineProgress;
+using core::Range;
 
 // ROTATE: the square of 8w x 8w pels at the range's top-left (w = the
 // range's width in bytes; its height does not matter) is transposed about
 // its top-left to bottom-right diagonal. Where the square would run past
 // the page's last line it is made smaller, a byte column at a time, until
 // it fits. Returns the side of the square turned, in bytes (0: nothing).
-std::uint32_t rotate_square(core::PageStore& page, const Range& range, Progress& progress);
+std::uint32_t rotate_square(core::PageStore& page, const Range& range, LineProgress& progress);
 
 // One line of SCALE: `old_bytes` bytes resampled to `new_bytes` bytes.
 // Shrinking walks the pels from the left, growing from the right; a pel is
@@ -54,7 +58,7 @@ std::uint32_t scale_source_line(std::uint32_t old_lines, std::uint32_t new_lines
 // their content; nothing is written past the page's right edge or last
 // line.
 void scale_range(core::PageStore& page, const Range& range, std::uint32_t new_bytes, std::uint32_t new_lines,
-                 Progress& progress);
+                 LineProgress& progress);
 
 enum class CopyKind {
   Copy,     // the destination byte becomes the source byte
@@ -66,6 +70,6 @@ enum class CopyKind {
 // and height (at least one line). Lines and bytes are walked in the order
 // that keeps an overlapping source intact until it has been read.
 void copy_range(core::PageStore& page, const Range& source, const Range& destination, CopyKind kind,
-                Progress& progress);
+                LineProgress& progress);
 
 }  // namespace veldra::imageops

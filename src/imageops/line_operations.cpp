@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/page_lines.h"
 #include "imageops/filters.h"
 #include "imageops/line_kernels.h"
 
@@ -12,45 +13,45 @@ namespace veldra::imageops {
 namespace {
 
 std::uint8_t* write_line(core::PageStore& page, const Range& r, std::uint32_t y) {
-  return page.line(kWriteCursor, y) + r.left_byte;
+  return page.line(core::kWriteCursor, y) + r.left_byte;
 }
 
 std::uint8_t* read_line(core::PageStore& page, const Range& r, std::uint32_t y) {
-  return page.line(kReadCursor, y) + r.left_byte;
+  return page.line(core::kReadCursor, y) + r.left_byte;
 }
 
 }  // namespace
 
-void fill_range(core::PageStore& page, const Range& range, std::uint8_t value, Progress& progress) {
-  const Range r = clip_to_page(page, range);
-  if (is_empty(r)) return;
+void fill_range(core::PageStore& page, const Range& range, std::uint8_t value, LineProgress& progress) {
+  const Range r = core::clip_to_page(page, range);
+  if (core::is_empty(r)) return;
   for (std::uint32_t y = r.top_line; y < r.top_line + r.height_lines; ++y) {
     std::memset(write_line(page, r, y), value, r.width_bytes);
     progress.line();
   }
 }
 
-void negate_range(core::PageStore& page, const Range& range, Progress& progress) {
-  const Range r = clip_to_page(page, range);
-  if (is_empty(r)) return;
+void negate_range(core::PageStore& page, const Range& range, LineProgress& progress) {
+  const Range r = core::clip_to_page(page, range);
+  if (core::is_empty(r)) return;
   for (std::uint32_t y = r.top_line; y < r.top_line + r.height_lines; ++y) {
     negate_bytes(write_line(page, r, y), r.width_bytes);
     progress.line();
   }
 }
 
-void mirror_range(core::PageStore& page, const Range& range, Progress& progress) {
-  const Range r = clip_to_page(page, range);
-  if (is_empty(r)) return;
+void mirror_range(core::PageStore& page, const Range& range, LineProgress& progress) {
+  const Range r = core::clip_to_page(page, range);
+  if (core::is_empty(r)) return;
   for (std::uint32_t y = r.top_line; y < r.top_line + r.height_lines; ++y) {
     mirror_bytes(write_line(page, r, y), r.width_bytes);
     progress.line();
   }
 }
 
-void flip_range(core::PageStore& page, const Range& range, Progress& progress) {
-  const Range r = clip_to_page(page, range);
-  if (is_empty(r)) return;
+void flip_range(core::PageStore& page, const Range& range, LineProgress& progress) {
+  const Range r = core::clip_to_page(page, range);
+  if (core::is_empty(r)) return;
   const std::uint32_t bottom = r.top_line + r.height_lines - 1;
   // One pass is made even for a single line; it exchanges the line with
   // itself.
@@ -63,9 +64,9 @@ void flip_range(core::PageStore& page, const Range& range, Progress& progress) {
   }
 }
 
-void xor_lines(core::PageStore& page, const Range& range, Progress& progress) {
-  const Range r = clip_to_page(page, range);
-  if (is_empty(r)) return;
+void xor_lines(core::PageStore& page, const Range& range, LineProgress& progress) {
+  const Range r = core::clip_to_page(page, range);
+  if (core::is_empty(r)) return;
   // The line above as it was before it was changed; clear for the first.
   std::vector<std::uint8_t> above(r.width_bytes, 0), was(r.width_bytes);
   for (std::uint32_t y = r.top_line; y < r.top_line + r.height_lines; ++y) {
@@ -77,9 +78,9 @@ void xor_lines(core::PageStore& page, const Range& range, Progress& progress) {
   }
 }
 
-void halve_range(core::PageStore& page, const Range& range, Axes axes, Progress& progress) {
-  const Range r = clip_to_page(page, range);
-  if (is_empty(r)) return;
+void halve_range(core::PageStore& page, const Range& range, Axes axes, LineProgress& progress) {
+  const Range r = core::clip_to_page(page, range);
+  if (core::is_empty(r)) return;
   if (axes == Axes::Horizontal) {
     for (std::uint32_t y = r.top_line; y < r.top_line + r.height_lines; ++y) {
       std::uint8_t* line = write_line(page, r, y);
@@ -102,9 +103,9 @@ void halve_range(core::PageStore& page, const Range& range, Axes axes, Progress&
   }
 }
 
-void double_range(core::PageStore& page, const Range& range, Axes axes, Progress& progress) {
-  const Range r = clip_to_page(page, range);
-  if (is_empty(r)) return;
+void double_range(core::PageStore& page, const Range& range, Axes axes, LineProgress& progress) {
+  const Range r = core::clip_to_page(page, range);
+  if (core::is_empty(r)) return;
   const std::uint32_t page_width = page.width();
   std::uint32_t width = r.width_bytes;
   if (axes != Axes::Vertical) {
@@ -168,14 +169,14 @@ std::uint64_t tilt_shift(TiltDirection direction, SkewAngle angle, std::uint32_t
 }
 
 void tilt_range(core::PageStore& page, const Range& range, TiltDirection direction, SkewAngle angle,
-                Progress& progress) {
-  const Range r = clip_to_page(page, range);
-  if (is_empty(r)) return;
+                LineProgress& progress) {
+  const Range r = core::clip_to_page(page, range);
+  if (core::is_empty(r)) return;
   std::vector<std::uint8_t> scratch(r.width_bytes + 2);
   for (std::uint32_t i = 0; i < r.height_lines; ++i) {
     // The whole page line: what is shifted past the range's right edge
     // lands to its right, but never beyond the line's end.
-    std::uint8_t* line = page.line(kWriteCursor, r.top_line + i);
+    std::uint8_t* line = page.line(core::kWriteCursor, r.top_line + i);
     shift_pels_right(line, page.width(), r.left_byte, r.width_bytes, tilt_shift(direction, angle, r.height_lines, i),
                      scratch.data());
     progress.line();
@@ -183,7 +184,7 @@ void tilt_range(core::PageStore& page, const Range& range, TiltDirection directi
 }
 
 void run_line_operation(core::PageStore& page, LineOperation operation, const Range& range, SkewAngle angle,
-                        Progress& progress) {
+                        LineProgress& progress) {
   switch (operation) {
     case LineOperation::Delete: fill_range(page, range, 0x00, progress); break;
     case LineOperation::Blank: fill_range(page, range, 0xFF, progress); break;

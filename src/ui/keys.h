@@ -8,10 +8,10 @@
 #include <optional>
 #include <string>
 
+#include "core/config_record.h"
 #include "display/view.h"
 #include "platform/host.h"
 #include "platform/input.h"
-#include "ui/config_record.h"
 
 namespace veldra::ui {
 
@@ -62,7 +62,7 @@ struct KeyValue {
 class KeyRoutine {
  public:
   KeyRoutine(platform::Keyboard& keyboard, platform::Mouse& mouse, platform::Host& host,
-             const ConfigRecord& config, display::View& view)
+             const core::ConfigRecord& config, display::View& view)
       : m_keyboard(keyboard), m_mouse(mouse), m_host(host), m_config(config), m_view(view) {}
 
   void set_mouse_present(bool present) { m_mouse_present = present; }
@@ -101,7 +101,7 @@ class KeyRoutine {
   platform::Keyboard& m_keyboard;
   platform::Mouse& m_mouse;
   platform::Host& m_host;
-  const ConfigRecord& m_config;
+  const core::ConfigRecord& m_config;
   display::View& m_view;
   bool m_mouse_present = false;
   std::string m_command_line;

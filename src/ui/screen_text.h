@@ -7,9 +7,9 @@
 #include <functional>
 #include <string_view>
 
+#include "core/config_record.h"
 #include "display/screen_descriptor.h"
 #include "platform/video.h"
-#include "ui/config_record.h"
 #include "ui/fonts.h"
 
 namespace veldra::ui {
@@ -42,7 +42,7 @@ constexpr char kRightArrow = static_cast<char>(0x1A);
 class ScreenText {
  public:
   ScreenText(platform::VideoHardware& hardware, const display::ScreenDescriptor& screen,
-             const Fonts& fonts, ConfigRecord& config)
+             const Fonts& fonts, core::ConfigRecord& config)
       : m_hw(hardware), m_screen(screen), m_fonts(fonts), m_config(config) {}
 
   // No screen text is drawn while a keyboard macro plays.
@@ -65,8 +65,8 @@ class ScreenText {
   // Height of the last character drawn; line feeds move down by it.
   int glyph_height() const { return m_glyph_height; }
 
-  std::uint16_t attribute() const { return m_config.word(ConfigRecord::kTextAttribute) & 7; }
-  void set_attribute(std::uint16_t a) { m_config.set_word(ConfigRecord::kTextAttribute, a & 7); }
+  std::uint16_t attribute() const { return static_cast<std::uint16_t>(m_config.text_attribute()); }
+  void set_attribute(std::uint16_t a) { m_config.set_text_attribute(core::TextAttribute{a}); }
 
   // Draws character c at (x, y); does not move x.
   void draw_char(std::uint8_t c);
@@ -92,7 +92,7 @@ class ScreenText {
   platform::VideoHardware& m_hw;
   const display::ScreenDescriptor& m_screen;
   const Fonts& m_fonts;
-  ConfigRecord& m_config;
+  core::ConfigRecord& m_config;
   std::function<bool()> m_suppressed;
   int m_current_font = 0;
   int m_default_font = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <type_traits>
 #include <vector>
 
 #include "core/resume.h"
@@ -11,7 +12,7 @@ namespace veldra::ui {
 
 namespace {
 
-using C = ConfigRecord;
+using C = core::ConfigRecord;
 
 // Value texts by the value stored.
 constexpr const char* kModelTexts[12] = {
@@ -87,21 +88,27 @@ const char* pick(const char* const (&texts)[N], int index) {
   return index >= 0 && index < static_cast<int>(N) ? texts[index] : "";
 }
 
+template <std::size_t N, typename Enum>
+  requires std::is_enum_v<Enum>
+const char* pick(const char* const (&texts)[N], Enum value) {
+  return pick(texts, static_cast<int>(value));
+}
+
 }  // namespace
 
 const char* Settings::model_text(int model) { return pick(kModelTexts, model); }
 
-bool Settings::load(platform::DosFiles& files, ConfigRecord& config) {
+bool Settings::load(platform::DosFiles& files, core::ConfigRecord& config) {
   const int handle = files.open(kConfigFile);
   if (!handle) return false;
-  std::array<std::uint8_t, ConfigRecord::kSize> bytes{};
+  std::array<std::uint8_t, core::ConfigRecord::kSize> bytes{};
   const long got = files.read(handle, bytes.data(), bytes.size());
   files.close(handle);
   if (got > 0) std::copy_n(bytes.begin(), got, config.bytes().begin());
   return true;
 }
 
-void Settings::sanitize(ConfigRecord& c) {
+void Settings::sanitize(core::ConfigRecord& c) {
   auto word_in = [&](std::size_t field, std::initializer_list<std::uint16_t> allowed, std::uint16_t fallback) {
     if (std::find(allowed.begin(), allowed.end(), c.word(field)) == allowed.end()) c.set_word(field, fallback);
   };
@@ -139,27 +146,29 @@ std::string Settings::display_text() const {
   const std::size_t w = 49;
   const std::string rule(w, static_cast<char>(0xC4));
   const int framing = static_cast<int>(std::find(std::begin(kFramingCodes), std::end(kFramingCodes),
-                                                 m_config.byte(C::kFraming)) - std::begin(kFramingCodes));
-  const std::uint8_t baud = m_config.byte(C::kBaudCode);
-  const int baud_index = baud / 32 - 3 - 1;
+                                                 static_cast<std::uint8_t>(m_config.parity())) -
+                                       std::begin(kFramingCodes));
+  const int baud_index = static_cast<int>(m_config.baud_rate()) - 1;
   char mode[3];
   std::snprintf(mode, sizeof mode, "%02X", m_screen.mode_id);
-  const int scale = scale_index(m_config.word(C::kCharacterScale));
+  const int scale = scale_index(static_cast<std::uint16_t>(m_config.character_scale()));
 
   std::vector<std::string> lines;
   lines.push_back("           CONFIGURATION OPTIONS DISPLAY");
   lines.push_back(rule);
   lines.push_back(Line("        Printer Setup Information", w).str());
-  lines.push_back(Line("Printer Model:", w).at(18, model_text(m_config.word(C::kPrinterModel)), 31).str());
-  lines.push_back(Line("Printer Port:", w).at(18, pick(kPortTexts, m_config.word(C::kPort)), 31).str());
-  lines.push_back(Line("Printer Density:", w).at(18, pick(kDensityTexts, m_config.byte(C::kDensity)), 31).str());
+  lines.push_back(Line("Printer Model:", w).at(18, pick(kModelTexts, m_config.printer_model()), 31).str());
+  lines.push_back(Line("Printer Port:", w).at(18, pick(kPortTexts, m_config.printer_port()), 31).str());
+  lines.push_back(Line("Printer Density:", w).at(18, pick(kDensityTexts, m_config.print_density()), 31).str());
   lines.push_back(Line("Parity:", w)
                       .at(8, framing < 3 ? kParityTexts[framing] : "Parity not set     ", 22)
                       .at(30, "Baud:", 5)
                       .at(36, baud_index >= 0 && baud_index < 4 ? kBaudTexts[baud_index] : "Not set      ", 13)
                       .str());
   lines.push_back(Line("Negative/Positive:", w)
-                      .at(18, m_config.byte(C::kNegative) == 0 ? "Positive (inverse of screen)" : "Negative (normal)", 31)
+                      .at(18, m_config.print_polarity() == core::Polarity::Positive ? "Positive (inverse of screen)"
+                                                                                    : "Negative (normal)",
+                          31)
                       .str());
   lines.push_back(rule);
   lines.push_back(Line("         Miscellaneous Options", w).str());
@@ -168,8 +177,8 @@ std::string Settings::display_text() const {
                       .at(15, "Page width:", 11)
                       .at(27, kPageWidthTexts[page_width_index(m_page.width())], 22)
                       .str());
-  lines.push_back(Line("Breakpoint:", w).at(12, pick(kBreakTexts, m_config.byte(C::kBreakpoint)), 37).str());
-  lines.push_back(Line("Voice:", w).at(12, m_config.byte(C::kTalkOff) == 0 ? kVoiceOn : kVoiceOff, 37).str());
+  lines.push_back(Line("Breakpoint:", w).at(12, pick(kBreakTexts, m_config.breakpoint()), 37).str());
+  lines.push_back(Line("Voice:", w).at(12, m_config.voice_on() ? kVoiceOn : kVoiceOff, 37).str());
   lines.push_back(Line("Type Attribute:", w).at(17, pick(kAttributeTexts, m_text.attribute()), 32).str());
   lines.push_back(Line("Character Scale:", w).at(17, pick(kScaleTexts, scale), 32).str());
   std::string text;
@@ -180,19 +189,19 @@ std::string Settings::display_text() const {
 
 std::string Settings::jlaser_text() const {
   const std::size_t w = 38;
-  const std::uint16_t originals = m_config.word(C::kJlaserOriginals);
+  const int originals = m_config.jlaser_originals();
   std::string text;
   text += Line("      Current JLASER Settings", w).str() + "\n";
-  text += Line("Resolution:", w).at(11, pick(kResolutionTexts, m_config.word(C::kJlaserResolution)), 27).str() + "\n";
-  text += Line("Tray:", w).at(11, pick(kTrayTexts, m_config.word(C::kJlaserTray)), 27).str() + "\n";
-  text += Line("Originals:", w).at(11, pick(kOriginalsTexts, originals == 9 ? 5 : originals), 27).str() + "\n";
-  text += Line("Paper:", w).at(9, pick(kPaperTexts, m_config.word(C::kJlaserPaper)), 29).str() + "\n";
+  text += Line("Resolution:", w).at(11, pick(kResolutionTexts, m_config.jlaser_resolution()), 27).str() + "\n";
+  text += Line("Tray:", w).at(11, pick(kTrayTexts, m_config.jlaser_tray()), 27).str() + "\n";
+  text += Line("Originals:", w).at(11, pick(kOriginalsTexts, originals == 10 ? 5 : originals - 1), 27).str() + "\n";
+  text += Line("Paper:", w).at(9, pick(kPaperTexts, m_config.jlaser_paper()), 29).str() + "\n";
   text += "     PRESS ANY KEY TO CONTINUE";
   return text;
 }
 
 bool Settings::keep() {
-  m_config.set_byte(C::kScreenMode, m_screen.mode_id);
+  m_config.set_screen_mode(m_screen.mode_id);
   if (m_files.exists(kConfigFile) && !m_notices.confirm_overwrite(kConfigFile)) return false;
   const int handle = m_files.create(kConfigFile);
   if (!handle) return false;
@@ -233,22 +242,33 @@ void Settings::install() {
 
   // Printers.
   const std::string printer = "ENVIRN/CONFIG/PRINTER";
+  using core::PrinterModel;
   struct Model {
     const char* leaf;
-    int model;
-    int band;
+    PrinterModel model;
+    int band;  // page lines a pass of the head prints
   };
-  const Model models[] = {{"DOT/BJ80", 0, 8},    {"DOT/ESC K", 3, 8},   {"DOT/8510", 4, 8},
-                          {"DOT/TOSHIBA", 6, 24}, {"DOT/GEMINI", 7, 6},  {"DOT/OKI", 8, 7},
-                          {"DOT/CENTRX", 9, 6},   {"DOT/PROPRT", 10, 8}, {"DOT/NEC", 11, 24},
-                          {"LASER/HPLJ", 1, 1},   {"LASER/RICOH", 2, 1}, {"LASER/CANONLB", 5, 1}};
+  const Model models[] = {
+      {"DOT/BJ80", PrinterModel::Bj80, 8},
+      {"DOT/ESC K", PrinterModel::EscK, 8},
+      {"DOT/8510", PrinterModel::CItoh8510, 8},
+      {"DOT/TOSHIBA", PrinterModel::ToshibaP3x1, 24},
+      {"DOT/GEMINI", PrinterModel::Gemini, 6},
+      {"DOT/OKI", PrinterModel::Okidata92, 7},
+      {"DOT/CENTRX", PrinterModel::Centronics354, 6},
+      {"DOT/PROPRT", PrinterModel::Proprinter, 8},
+      {"DOT/NEC", PrinterModel::NecPinwriter, 24},
+      {"LASER/HPLJ", PrinterModel::LaserJet, 1},
+      {"LASER/RICOH", PrinterModel::RicohLp4080, 1},
+      {"LASER/CANONLB", PrinterModel::CanonLbp8, 1},
+  };
   for (const Model& m : models) {
     settings_leaf(printer + "/MODEL/" + m.leaf,
                   [this, m] {
-                    m_config.set_word(C::kPrinterModel, static_cast<std::uint16_t>(m.model));
-                    m_config.set_byte(C::kBandHeight, static_cast<std::uint8_t>(m.band));
+                    m_config.set_printer_model(m.model);
+                    m_config.set_band_height(m.band);
                   },
-                  " New Printer Driver Selected", kModelTexts[m.model]);
+                  " New Printer Driver Selected", pick(kModelTexts, m.model));
   }
   group(printer + "/PORT/LPT", {"1", "2", "3"}, [&](int i) { return word_field(C::kPort, i); },
         "  Parallel printer selected", {kPortTexts[0], kPortTexts[1], kPortTexts[2]});
@@ -272,8 +292,8 @@ void Settings::install() {
   int orientation = 0;
   for (const char* label : {"PORTR", "LAND"}) {
     m_menu.set_handler(printer + "/ORIENT/" + label, [this, orientation] {
-      m_config.set_byte(C::kOrientation, static_cast<std::uint8_t>(orientation));
-      if (m_config.word(C::kPrinterModel) == 1) {
+      m_config.set_orientation(core::Orientation{static_cast<std::uint8_t>(orientation)});
+      if (m_config.printer_model() == core::PrinterModel::LaserJet) {
         m_sound.blip();
         return;
       }

@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <string>
 
+#include "core/config_record.h"
 #include "core/page_store.h"
 #include "display/video_modes.h"
 #include "display/view.h"
 #include "platform/dos_files.h"
-#include "ui/config_record.h"
 #include "ui/keys.h"
 #include "ui/menu.h"
 #include "ui/notices.h"
@@ -32,7 +32,7 @@ class Settings {
  public:
   static constexpr const char* kConfigFile = "CONFIG.VX";
 
-  Settings(ConfigRecord& config, SessionSettings& session, MenuEngine& menu, Notices& notices,
+  Settings(core::ConfigRecord& config, SessionSettings& session, MenuEngine& menu, Notices& notices,
            ScreenText& text, Sound& sound, KeyRoutine& keys, display::VideoModes& modes,
            display::View& view, core::PageStore& page, platform::DosFiles& files,
            const display::ScreenDescriptor& screen)
@@ -46,10 +46,10 @@ class Settings {
   // Start-up: reads CONFIG.VX over the record. A missing file leaves the
   // defaults; a short one replaces only its first bytes. False when there
   // was no file.
-  static bool load(platform::DosFiles& files, ConfigRecord& config);
+  static bool load(platform::DosFiles& files, core::ConfigRecord& config);
   // Puts fields that would be out of range back to their defaults, so that
   // a damaged or foreign file cannot lead anywhere unsafe.
-  static void sanitize(ConfigRecord& config);
+  static void sanitize(core::ConfigRecord& config);
 
   // The texts of the DISPLAY and SHOW notices for the current settings.
   std::string display_text() const;
@@ -65,7 +65,7 @@ class Settings {
                      const char* value);
   void macro_entry(int slot);
 
-  ConfigRecord& m_config;
+  core::ConfigRecord& m_config;
   SessionSettings& m_session;
   MenuEngine& m_menu;
   Notices& m_notices;

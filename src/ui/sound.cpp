@@ -8,7 +8,7 @@ extern const std::size_t veldra_data_speech_size;
 
 namespace veldra::ui {
 
-Sound::Sound(platform::Speaker& speaker, const ConfigRecord& config)
+Sound::Sound(platform::Speaker& speaker, const core::ConfigRecord& config)
     : m_speaker(speaker), m_config(config) {
   // The recordings follow each other, each ended by a blank.
   std::size_t start = 0;
@@ -30,7 +30,7 @@ std::vector<int> Sound::sweep_tones(int start_hz, int end_hz, int step_hz) {
 }
 
 void Sound::sweep(const char* name, int start_hz, int end_hz, int step_hz) {
-  if (m_config.byte(ConfigRecord::kBlipOff) != 0) return;
+  if (!m_config.tones_on()) return;
   m_speaker.begin(name);
   for (int f : sweep_tones(start_hz, end_hz, step_hz)) {
     // The timer divisor doubles as the length of the busy loop that holds
@@ -57,7 +57,7 @@ std::basic_string_view<std::uint8_t> Sound::sample(char c) const {
 }
 
 void Sound::say(char c) {
-  if (m_config.byte(ConfigRecord::kTalkOff) != 0) return;
+  if (!m_config.voice_on()) return;
   const auto bytes = sample(c);
   if (bytes.empty()) return;
   std::vector<std::uint8_t> states;

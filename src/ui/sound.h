@@ -7,22 +7,23 @@
 #include <string_view>
 #include <vector>
 
+#include "core/config_record.h"
+#include "core/feedback.h"
 #include "platform/host.h"
-#include "ui/config_record.h"
 
 namespace veldra::ui {
 
-class Sound {
+class Sound : public core::Feedback {
  public:
   static constexpr double kTimerHz = 1193182.0;
   // One busy-loop iteration of the original timing on a 4.77 MHz PC.
   static constexpr double kLoopSeconds = 3.6e-6;
   static constexpr double kSpeechStatesPerSecond = 5800.0;
 
-  Sound(platform::Speaker& speaker, const ConfigRecord& config);
+  Sound(platform::Speaker& speaker, const core::ConfigRecord& config);
 
-  void blip();
-  void blop();
+  void blip() override;
+  void blop() override;
   void say(char c);
 
   // The recording for a letter or digit (empty for anything else), as the
@@ -35,7 +36,7 @@ class Sound {
   void sweep(const char* name, int start_hz, int end_hz, int step_hz);
 
   platform::Speaker& m_speaker;
-  const ConfigRecord& m_config;
+  const core::ConfigRecord& m_config;
   std::vector<std::basic_string_view<std::uint8_t>> m_samples;  // A..Z, 0..9
 };
 

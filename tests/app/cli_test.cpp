@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "app/application.h"
-#include "ui/config_record.h"
+#include "core/config_record.h"
 
 namespace veldra {
 namespace {
@@ -225,8 +225,8 @@ INSTANTIATE_TEST_SUITE_P(Memory, PageSize,
                                            MemoryCase{"--conventional 1024 --ems 1024", 52}));
 
 // A configuration file with the built-in settings and the given changes.
-void write_config(const fs::path& dir, const std::function<void(ui::ConfigRecord&)>& change) {
-  ui::ConfigRecord config;
+void write_config(const fs::path& dir, const std::function<void(core::ConfigRecord&)>& change) {
+  core::ConfigRecord config;
   change(config);
   std::ofstream out(dir / "CONFIG.VX", std::ios::binary);
   out.write(reinterpret_cast<const char*>(config.bytes().data()), static_cast<std::streamsize>(config.bytes().size()));
@@ -241,7 +241,7 @@ struct ConfiguredEmsCase {
 class ConfiguredEms : public CommandLine, public ::testing::WithParamInterface<ConfiguredEmsCase> {};
 
 TEST_P(ConfiguredEms, DecidesTheExpandedBlocksTakenAtStart) {
-  write_config(dir, [](ui::ConfigRecord& c) { c.set_word(ui::ConfigRecord::kExpandedKb, GetParam().configured_kb); });
+  write_config(dir, [](core::ConfigRecord& c) { c.set_word(core::ConfigRecord::kExpandedKb, GetParam().configured_kb); });
   const RunResult r = run("--headless --dump-page p.pbm --conventional 1024 --ems 4096");
   EXPECT_EQ(r.status, 3) << r.err;
   Pbm pbm;
@@ -256,9 +256,9 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ConfiguredEms,
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(CommandLine, ConfiguredPageWidthAndScreenModeAreUsedAtStart) {
-  write_config(dir, [](ui::ConfigRecord& c) {
-    c.set_word(ui::ConfigRecord::kPageWidth, 512);
-    c.set_byte(ui::ConfigRecord::kScreenMode, 0x06);
+  write_config(dir, [](core::ConfigRecord& c) {
+    c.set_word(core::ConfigRecord::kPageWidth, 512);
+    c.set_byte(core::ConfigRecord::kScreenMode, 0x06);
   });
   write("k.keys", "<Esc>\n");
   const RunResult r = run("--headless --keys k.keys --dump-page p.pbm --screenshot s.pbm --conventional 1024 --ems 0");
@@ -273,7 +273,7 @@ TEST_F(CommandLine, ConfiguredPageWidthAndScreenModeAreUsedAtStart) {
 }
 
 TEST_F(CommandLine, AnUnknownConfiguredModeFindsTheAdapter) {
-  write_config(dir, [](ui::ConfigRecord& c) { c.set_byte(ui::ConfigRecord::kScreenMode, 0x13); });
+  write_config(dir, [](core::ConfigRecord& c) { c.set_byte(core::ConfigRecord::kScreenMode, 0x13); });
   write("k.keys", "<Esc>\n");
   const RunResult r = run("--headless --keys k.keys --screenshot s.pbm --adapter herc");
   EXPECT_EQ(r.status, 3) << r.err;

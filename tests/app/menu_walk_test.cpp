@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "../support/settings_rig.h"
+#include "core/config_record.h"
 #include "display/screen_descriptor.h"
 #include "display/video_modes.h"
 #include "platform/video.h"
-#include "ui/config_record.h"
 #include "ui/fonts.h"
 #include "ui/screen_text.h"
 
@@ -158,7 +158,7 @@ TEST(MenuWalk, LabelBarIsTheLabelsDrawnByTheScreenText) {
 
   platform::VideoHardware video(platform::Adapter::Vga);
   display::ScreenDescriptor screen;
-  ui::ConfigRecord config;
+  core::ConfigRecord config;
   display::VideoModes modes(video, screen, config);
   ASSERT_TRUE(modes.enter(0x12));
   ui::Fonts fonts;

@@ -175,7 +175,7 @@ TEST(VideoModes, CompaqUsesTheAttModeWithoutTheRomTest) {
 TEST(VideoModes, PlanesFourOnlyMattersInTheSixteenColourModes) {
   Rig rig({.adapter = Adapter::Vga, .mode = 0x06});
   rig.modes.set_planes_setting(4);
-  EXPECT_EQ(rig.config.byte(ui::ConfigRecord::kPlanes), 4);
+  EXPECT_EQ(rig.config.byte(core::ConfigRecord::kPlanes), 4);
   EXPECT_EQ(rig.screen.planes, 1);
   EXPECT_EQ(rig.view.screen_page_lines(), 200);
 

@@ -9,7 +9,7 @@
 
 #include "../support/rig.h"
 #include "core/resume.h"
-#include "display/view_mode.h"
+#include "ui/view_mode.h"
 
 namespace veldra {
 namespace {
@@ -105,14 +105,14 @@ class RightEdge : public ::testing::TestWithParam<EdgeCase> {};
 TEST_P(RightEdge, RightStopsWithABlopAtColumnWMinusSMinus1) {
   const EdgeCase c = GetParam();
   Rig rig({.conventional_blocks = 10, .width = c.width, .adapter = c.adapter, .mode = c.mode});
-  display::ViewMode view_mode(rig.view, rig.keys, rig.text, rig.sound, rig.modes, rig.page);
+  ui::ViewMode view_mode(rig.view, rig.keys, rig.text, rig.sound, rig.modes, rig.page);
   const std::uint32_t w = c.width;
   const std::uint32_t s = rig.screen.bytes_per_line;
   rig.view.set_origin(3 * w);
 
   int presses = 0;
   while (rig.speaker.count("blop") == 0 && presses < 200) {
-    view_mode.handle(key_of(ui::keycodes::kRight), display::ViewEntry::FromMenu);
+    view_mode.handle(key_of(ui::keycodes::kRight), ui::ViewEntry::FromMenu);
     ++presses;
   }
   EXPECT_EQ(rig.speaker.count("blop"), 1);
@@ -121,7 +121,7 @@ TEST_P(RightEdge, RightStopsWithABlopAtColumnWMinusSMinus1) {
   // Every press but the last moved the full 8 bytes.
   EXPECT_EQ(presses, static_cast<int>((w - s - 1 + 7) / 8));
 
-  view_mode.handle(key_of(ui::keycodes::kRight), display::ViewEntry::FromMenu);
+  view_mode.handle(key_of(ui::keycodes::kRight), ui::ViewEntry::FromMenu);
   EXPECT_EQ(rig.speaker.count("blop"), 2);
   EXPECT_EQ(rig.view.origin(), 3 * w + w - s - 1);
 }
@@ -141,15 +141,15 @@ TEST(View, LeftStopsAtColumnZeroWithABlop) {
 
 TEST(View, UpFromLineTwoWithAFourLineStepLandsOnLineZero) {
   Rig rig;
-  display::ViewMode view_mode(rig.view, rig.keys, rig.text, rig.sound, rig.modes, rig.page);
+  ui::ViewMode view_mode(rig.view, rig.keys, rig.text, rig.sound, rig.modes, rig.page);
   rig.view.set_origin(2 * 128 + 17);
-  view_mode.handle(key_of(ui::keycodes::kUp), display::ViewEntry::FromMenu);
+  view_mode.handle(key_of(ui::keycodes::kUp), ui::ViewEntry::FromMenu);
   EXPECT_EQ(rig.view.origin(), 17u);
   EXPECT_EQ(rig.speaker.names(), std::vector<std::string>{"blop"});
 
   // With room enough the step is taken silently.
   rig.view.set_origin(9 * 128 + 17);
-  view_mode.handle(key_of(ui::keycodes::kUp), display::ViewEntry::FromMenu);
+  view_mode.handle(key_of(ui::keycodes::kUp), ui::ViewEntry::FromMenu);
   EXPECT_EQ(rig.view.origin(), 5u * 128 + 17);
   EXPECT_EQ(rig.speaker.count("blop"), 1);
 }
@@ -168,14 +168,14 @@ class EndThenDown : public ::testing::TestWithParam<EndDownCase> {};
 TEST_P(EndThenDown, EndsOneLineAboveTheLimitOrOnlyBlops) {
   const EndDownCase c = GetParam();
   Rig rig({.conventional_blocks = c.blocks, .width = c.width, .adapter = c.adapter, .mode = c.mode});
-  display::ViewMode view_mode(rig.view, rig.keys, rig.text, rig.sound, rig.modes, rig.page);
+  ui::ViewMode view_mode(rig.view, rig.keys, rig.text, rig.sound, rig.modes, rig.page);
   const std::uint32_t limit = rig.view.bottom_limit();
   const bool leaves = (limit + 4u * c.width) / 32768 != limit / 32768;
   ASSERT_EQ(leaves, c.step_leaves_last_block) << "the case does not test what it says";
 
-  view_mode.handle(key_of(ui::keycodes::kEnd), display::ViewEntry::FromMenu);
+  view_mode.handle(key_of(ui::keycodes::kEnd), ui::ViewEntry::FromMenu);
   EXPECT_EQ(rig.view.origin(), limit);
-  view_mode.handle(key_of(ui::keycodes::kDown), display::ViewEntry::FromMenu);
+  view_mode.handle(key_of(ui::keycodes::kDown), ui::ViewEntry::FromMenu);
   if (c.step_leaves_last_block) {
     EXPECT_EQ(rig.view.origin(), limit);
     EXPECT_EQ(rig.speaker.count("blop"), 1);
@@ -221,12 +221,12 @@ class ViewKeys : public ::testing::TestWithParam<KeyCase> {};
 TEST_P(ViewKeys, MoveTheViewBy) {
   const KeyCase c = GetParam();
   Rig rig({.conventional_blocks = 10, .width = 256, .mode = 0x12});
-  display::ViewMode view_mode(rig.view, rig.keys, rig.text, rig.sound, rig.modes, rig.page);
+  ui::ViewMode view_mode(rig.view, rig.keys, rig.text, rig.sound, rig.modes, rig.page);
   const std::int64_t start = 500 * 256 + 90;
   const std::int64_t limit = rig.view.bottom_limit();
   rig.view.set_origin(static_cast<std::uint32_t>(start));
 
-  view_mode.handle(key_of(c.key, c.shift, c.repeat), display::ViewEntry::FromMenu);
+  view_mode.handle(key_of(c.key, c.shift, c.repeat), ui::ViewEntry::FromMenu);
 
   std::int64_t expected = start + c.moved;
   if (c.moved == kToHome) expected = 0;
@@ -260,39 +260,39 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ViewMode, CtrlEndInTheFatViewGoesToTheFatLimit) {
   Rig rig;
-  display::ViewMode view_mode(rig.view, rig.keys, rig.text, rig.sound, rig.modes, rig.page);
+  ui::ViewMode view_mode(rig.view, rig.keys, rig.text, rig.sound, rig.modes, rig.page);
   rig.view.set_fat_bits(true);
   rig.view.set_origin(100 * 128 + 3);
-  view_mode.handle(key_of(0x7500), display::ViewEntry::FromMenu);
+  view_mode.handle(key_of(0x7500), ui::ViewEntry::FromMenu);
   EXPECT_EQ(rig.view.origin(), rig.view.fat_bottom_limit());
 }
 
 TEST(ViewMode, EscAndEnterSoundBlipAndBlop) {
   Rig rig;
-  display::ViewMode view_mode(rig.view, rig.keys, rig.text, rig.sound, rig.modes, rig.page);
-  view_mode.handle(key_of(ui::keycodes::kEsc), display::ViewEntry::FromMenu);
-  view_mode.handle(key_of(ui::keycodes::kEnter), display::ViewEntry::FromMenu);
+  ui::ViewMode view_mode(rig.view, rig.keys, rig.text, rig.sound, rig.modes, rig.page);
+  view_mode.handle(key_of(ui::keycodes::kEsc), ui::ViewEntry::FromMenu);
+  view_mode.handle(key_of(ui::keycodes::kEnter), ui::ViewEntry::FromMenu);
   EXPECT_EQ(rig.speaker.names(), (std::vector<std::string>{"blip", "blop", "blip", "blop"}));
 
   // Reached from a leaf, Esc goes back to that leaf's menu level.
   rig.speaker.clear();
-  EXPECT_THROW(view_mode.handle(key_of(ui::keycodes::kEsc), display::ViewEntry::FromLeaf), core::AbandonLeaf);
+  EXPECT_THROW(view_mode.handle(key_of(ui::keycodes::kEsc), ui::ViewEntry::FromLeaf), core::AbandonLeaf);
   EXPECT_EQ(rig.speaker.names(), (std::vector<std::string>{"blip", "blop"}));
 }
 
 TEST(ViewMode, SlashAndF9ShowTheRootMenu) {
   Rig rig;
-  display::ViewMode view_mode(rig.view, rig.keys, rig.text, rig.sound, rig.modes, rig.page);
-  EXPECT_THROW(view_mode.handle(key_of(ui::keycodes::kSlash), display::ViewEntry::FromMenu), core::EnterRootMenu);
-  EXPECT_THROW(view_mode.handle(key_of(0x4300), display::ViewEntry::FromMenu), core::EnterRootMenu);
+  ui::ViewMode view_mode(rig.view, rig.keys, rig.text, rig.sound, rig.modes, rig.page);
+  EXPECT_THROW(view_mode.handle(key_of(ui::keycodes::kSlash), ui::ViewEntry::FromMenu), core::EnterRootMenu);
+  EXPECT_THROW(view_mode.handle(key_of(0x4300), ui::ViewEntry::FromMenu), core::EnterRootMenu);
 }
 
 TEST(ViewMode, F5AndF6EnterTheCgaModes) {
   Rig rig;
-  display::ViewMode view_mode(rig.view, rig.keys, rig.text, rig.sound, rig.modes, rig.page);
-  EXPECT_THROW(view_mode.handle(key_of(0x3F00), display::ViewEntry::FromMenu), core::AbortToView);
+  ui::ViewMode view_mode(rig.view, rig.keys, rig.text, rig.sound, rig.modes, rig.page);
+  EXPECT_THROW(view_mode.handle(key_of(0x3F00), ui::ViewEntry::FromMenu), core::AbortToView);
   EXPECT_EQ(rig.screen.mode_id, 0x06);
-  EXPECT_THROW(view_mode.handle(key_of(0x4000), display::ViewEntry::FromMenu), core::AbortToView);
+  EXPECT_THROW(view_mode.handle(key_of(0x4000), ui::ViewEntry::FromMenu), core::AbortToView);
   EXPECT_EQ(rig.screen.mode_id, 0x04);
   // The limits follow the new screen.
   EXPECT_EQ(rig.view.screen_page_lines(), 200);
@@ -300,19 +300,19 @@ TEST(ViewMode, F5AndF6EnterTheCgaModes) {
 
 TEST(ViewMode, F10ShowsTheQuitMenuThenViewModeAgain) {
   Rig rig;
-  display::ViewMode view_mode(rig.view, rig.keys, rig.text, rig.sound, rig.modes, rig.page);
+  ui::ViewMode view_mode(rig.view, rig.keys, rig.text, rig.sound, rig.modes, rig.page);
   int shown = 0;
   view_mode.on_quit_menu = [&] { ++shown; };
-  EXPECT_THROW(view_mode.handle(key_of(0x4400), display::ViewEntry::FromMenu), core::AbortToView);
+  EXPECT_THROW(view_mode.handle(key_of(0x4400), ui::ViewEntry::FromMenu), core::AbortToView);
   EXPECT_EQ(shown, 1);
 }
 
 TEST(ViewMode, F3AndF4StepTheCgaCounters) {
   Rig rig;
-  display::ViewMode view_mode(rig.view, rig.keys, rig.text, rig.sound, rig.modes, rig.page);
-  view_mode.handle(key_of(0x3D00), display::ViewEntry::FromMenu);
-  view_mode.handle(key_of(0x3D00), display::ViewEntry::FromMenu);
-  view_mode.handle(key_of(0x3E00), display::ViewEntry::FromMenu);
+  ui::ViewMode view_mode(rig.view, rig.keys, rig.text, rig.sound, rig.modes, rig.page);
+  view_mode.handle(key_of(0x3D00), ui::ViewEntry::FromMenu);
+  view_mode.handle(key_of(0x3D00), ui::ViewEntry::FromMenu);
+  view_mode.handle(key_of(0x3E00), ui::ViewEntry::FromMenu);
   EXPECT_EQ(rig.modes.background_counter(), 2);
   EXPECT_EQ(rig.modes.palette_counter(), 1);
 }

@@ -6,7 +6,7 @@
 #include <set>
 
 #include "core/breakpoints.h"
-#include "core/busy_indicator.h"
+#include "display/busy_indicator.h"
 #include "draw/drawing.h"
 #include "draw/pointer.h"
 #include "draw/typing.h"
@@ -17,14 +17,14 @@
 namespace veldra {
 namespace {
 
-using draw::PagePoint;
+using core::PagePoint;
 using test_support::Rig;
 
 struct DrawRig : Rig {
   ui::Help help{text, keys, view};
   ui::SessionSettings session;
   core::Breakpoints breakpoints{config};
-  core::BusyIndicator busy{video, screen, host};
+  display::BusyIndicator busy{video, screen, host};
   draw::Pointer pointer{view, video, screen, page, keys, text, sound, help};
   draw::Drawing drawing{page, session, view, video, screen, pointer, busy, breakpoints};
   draw::Typing typing{page, view, pointer, text, fonts, config};
@@ -221,7 +221,7 @@ TEST(Typing, ScalesGiveHalfDoubleAndQuadrupleRows) {
   };
   for (const Case c : {Case{0, 7}, Case{1, 14}, Case{2, 28}, Case{4, 56}}) {
     DrawRig rig;
-    rig.config.set_word(ui::ConfigRecord::kCharacterScale, c.scale);
+    rig.config.set_word(core::ConfigRecord::kCharacterScale, c.scale);
     rig.text.set_attribute(ui::kBlackOnWhite);  // every row of the cell shows
     rig.typing.draw_into_page(' ', 0, 0);
     int rows = 0;

@@ -12,7 +12,7 @@
 namespace veldra {
 namespace {
 
-using draw::PagePoint;
+using core::PagePoint;
 using test_support::Rig;
 using test_support::RigSetup;
 
@@ -29,7 +29,7 @@ TEST(Pointer, F2AtTheFirstCornerTakesTheWholePageBarTheLastColumnAndLine) {
   PointerRig rig;
   rig.host.key(kF2);
   EXPECT_EQ(rig.pointer.choose_range().key_class, ui::kEnter);
-  const draw::Range r = rig.pointer.range();
+  const core::Range r = rig.pointer.range();
   EXPECT_EQ(r.left_byte, 0u);
   EXPECT_EQ(r.top_line, 0u);
   EXPECT_EQ(r.width_bytes, rig.page.width() - 1u);
@@ -42,7 +42,7 @@ TEST(Pointer, CornersInEitherOrderGiveTheSameRange) {
   a.pointer.end = {90, 70};
   b.pointer.start = {90, 70};
   b.pointer.end = {17, 40};
-  const draw::Range ra = a.pointer.range(), rb = b.pointer.range();
+  const core::Range ra = a.pointer.range(), rb = b.pointer.range();
   EXPECT_EQ(ra.left_byte, rb.left_byte);
   EXPECT_EQ(ra.width_bytes, rb.width_bytes);
   EXPECT_EQ(ra.top_line, rb.top_line);

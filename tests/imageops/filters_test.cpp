@@ -14,7 +14,7 @@ namespace veldra {
 namespace {
 
 using imageops::FilterMode;
-using imageops::Progress;
+using core::LineProgress;
 using imageops_test::make_range;
 using imageops_test::PageSetup;
 using imageops_test::Picture;
@@ -22,12 +22,12 @@ using imageops_test::Range;
 using imageops_test::TestPage;
 
 void filter(TestPage& page, FilterMode mode, const Range& r) {
-  Progress progress;
+  LineProgress progress;
   imageops::filter_range(page.store(), r, mode, progress);
 }
 
 void edge(TestPage& page, const Range& r) {
-  Progress progress;
+  LineProgress progress;
   imageops::edge_range(page.store(), r, progress);
 }
 

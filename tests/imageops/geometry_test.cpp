@@ -15,7 +15,7 @@ namespace {
 
 using imageops::CopyKind;
 using imageops::LineScaler;
-using imageops::Progress;
+using core::LineProgress;
 using imageops_test::make_range;
 using imageops_test::Picture;
 using imageops_test::Range;
@@ -24,7 +24,7 @@ using imageops_test::TestPage;
 // ------------------------------------------------------------------ ROTATE
 
 std::uint32_t rotate(TestPage& page, const Range& r) {
-  Progress progress;
+  LineProgress progress;
   return imageops::rotate_square(page.store(), r, progress);
 }
 
@@ -207,7 +207,7 @@ TEST(Scale, RangesAgreeWithTheReferenceAndNothingIsWrittenOffThePage) {
         imageops_test::random_range(random, page.width(), page.length(), 30, 120, page.first_expanded_line());
     // New sizes from a tenth to three times the old, often past the edges.
     const std::uint32_t nw = pick(1, 3 * r.width_bytes + 2), nh = pick(1, 3 * r.height_lines + 2);
-    Progress progress;
+    LineProgress progress;
     imageops::scale_range(page.store(), r, nw, nh, progress);
     EXPECT_PICTURE_EQ(page.picture(), reference_scale(before, r, nw, nh))
         << imageops_test::describe(r) << " to " << nw << " x " << nh;
@@ -219,7 +219,7 @@ TEST(Scale, ToItsOwnSizeChangesNothing) {
   std::mt19937 random(12);
   TestPage page;
   const Picture before = page.fill_random(random);
-  Progress progress;
+  LineProgress progress;
   imageops::scale_range(page.store(), make_range(9, 500, 17, 400), 17, 400, progress);
   EXPECT_PICTURE_EQ(page.picture(), before);
 }
@@ -228,7 +228,7 @@ TEST(Scale, GrowingAtTheRightEdgeStopsAtTheEndOfTheLine) {
   TestPage page;
   const std::uint32_t w = page.width();
   for (std::uint32_t y = 10; y < 14; ++y) page.byte(w - 2, y) = page.byte(w - 1, y) = 0xFF;
-  Progress progress;
+  LineProgress progress;
   imageops::scale_range(page.store(), make_range(w - 2, 10, 2, 4), 12, 8, progress);
   for (std::uint32_t y = 10; y < 18; ++y) {
     EXPECT_EQ(page.byte(w - 1, y), 0xFF) << y;
@@ -239,7 +239,7 @@ TEST(Scale, GrowingAtTheRightEdgeStopsAtTheEndOfTheLine) {
 // ------------------------------------------------ COPY, OVERLAY and INLAY
 
 void stamp(TestPage& page, const Range& from, const Range& to, CopyKind kind) {
-  Progress progress;
+  LineProgress progress;
   imageops::copy_range(page.store(), from, to, kind, progress);
 }
 

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "core/breakpoints.h"
-#include "core/busy_indicator.h"
+#include "display/busy_indicator.h"
 #include "draw/pointer.h"
-#include "imageops/image_operations.h"
+#include "imageops/leaves/image_operations.h"
 #include "picture.h"
 #include "ui/help.h"
 #include "ui/menu.h"
@@ -31,7 +31,7 @@ struct LeafRig : Rig {
   ui::Help help{text, keys, view};
   draw::Pointer pointer{view, video, screen, page, keys, text, sound, help};
   core::Breakpoints breakpoints{config};
-  core::BusyIndicator busy{video, screen, host};
+  display::BusyIndicator busy{video, screen, host};
   ui::SessionSettings session;
   imageops::ImageOperations operations{page, pointer, view, sound, busy, breakpoints, session};
 
@@ -75,7 +75,7 @@ TEST(ImageLeaves, F2RunsTheOperationOnTheWholePageButItsLastColumnAndLine) {
   EXPECT_EQ(rig.at(0, n - 1), last_line);
   EXPECT_EQ(rig.speaker.count("blop"), 0);
   // One step of the busy indicator for every 16 of the n - 1 lines.
-  EXPECT_EQ(rig.busy.frame(), static_cast<int>((n - 1) / 16 % core::BusyIndicator::kFrames));
+  EXPECT_EQ(rig.busy.frame(), static_cast<int>((n - 1) / 16 % display::BusyIndicator::kFrames));
 }
 
 TEST(ImageLeaves, EscWhileChoosingChangesNothing) {

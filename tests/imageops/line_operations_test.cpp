@@ -15,7 +15,7 @@ namespace {
 
 using imageops::Axes;
 using imageops::LineOperation;
-using imageops::Progress;
+using core::LineProgress;
 using imageops::SkewAngle;
 using imageops::TiltDirection;
 using imageops_test::make_range;
@@ -24,7 +24,7 @@ using imageops_test::Range;
 using imageops_test::TestPage;
 
 void run(TestPage& page, LineOperation op, const Range& r, SkewAngle angle = SkewAngle::One) {
-  Progress progress;
+  LineProgress progress;
   imageops::run_line_operation(page.store(), op, r, angle, progress);
 }
 
@@ -359,9 +359,14 @@ TEST(LineOperations, TiltStopsAtTheEndOfThePageLine) {
 }
 
 TEST(Progress, StepsOncePerSixteenLines) {
-  int steps = 0;
+  struct Counted : core::Progress {
+    int steps = 0;
+    void reset() override { steps = 0; }
+    void step() override { ++steps; }
+  } counted;
+  int& steps = counted.steps;
   TestPage page;
-  Progress progress([&] { ++steps; });
+  LineProgress progress(counted);
   imageops::negate_range(page.store(), make_range(0, 0, 4, 40), progress);
   EXPECT_EQ(steps, 2);
   imageops::negate_range(page.store(), make_range(0, 0, 4, 8), progress);

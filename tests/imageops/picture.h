@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "../support/rig.h"
+#include "core/page_geometry.h"
 #include "core/page_store.h"
-#include "draw/pointer.h"
 
 namespace veldra::imageops_test {
 
-using draw::Range;
+using core::Range;
 
 // The whole page as plain bytes. Pels off the page read as clear.
 struct Picture {

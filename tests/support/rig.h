@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/config_record.h"
 #include "core/expanded_memory.h"
 #include "core/page_store.h"
 #include "display/screen_descriptor.h"
@@ -20,7 +21,6 @@
 #include "platform/input.h"
 #include "platform/memory.h"
 #include "platform/video.h"
-#include "ui/config_record.h"
 #include "ui/fonts.h"
 #include "ui/keys.h"
 #include "ui/notices.h"
@@ -112,7 +112,7 @@ struct Rig {
   core::PageStore page;
   core::ExpandedMemory expanded;
   platform::VideoHardware video;
-  ui::ConfigRecord config;
+  core::ConfigRecord config;
   ui::Fonts fonts;
   RecordingSpeaker speaker;
   ui::Sound sound;

@@ -287,13 +287,13 @@ TEST(Macros, AnEmptySlotIsIgnored) {
 }
 
 TEST(Macros, SlotsComeFromTheConfigurationRecordAtMost72Characters) {
-  ui::ConfigRecord config;
+  core::ConfigRecord config;
   config.set_macro(1, std::string(100, 'm'));
   EXPECT_EQ(config.macro(1), std::string(72, 'm'));
-  EXPECT_EQ(config.byte(ui::ConfigRecord::kMacros + 72), 0);
+  EXPECT_EQ(config.byte(core::ConfigRecord::kMacros + 72), 0);
   EXPECT_EQ(config.macro(2), "");
   config.set_macro(10, "last");
-  EXPECT_EQ(config.byte(ui::ConfigRecord::kMacros + 9 * 73), 'l');
+  EXPECT_EQ(config.byte(core::ConfigRecord::kMacros + 9 * 73), 'l');
 }
 
 // ------------------------------------------------------------ global keys

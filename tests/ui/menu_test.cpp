@@ -116,7 +116,7 @@ TEST_F(Menu, RightFromTheLastItemGoesToTheFirst) {
 }
 
 TEST_F(Menu, AFirstLetterChoosesTheFirstMatchingItemAtOnce) {
-  rig.config.set_byte(ui::ConfigRecord::kTalkOff, 0);
+  rig.config.set_byte(core::ConfigRecord::kTalkOff, 0);
   on_leaf = [&] { EXPECT_EQ(engine.marker(), 64); };
   rig.host.type("b").then([&] {
     EXPECT_EQ(chosen, std::vector<std::string>{"BETA"});
@@ -130,7 +130,7 @@ TEST_F(Menu, AFirstLetterChoosesTheFirstMatchingItemAtOnce) {
 }
 
 TEST_F(Menu, KeysThatMeanNothingAreIgnoredSilently) {
-  rig.config.set_byte(ui::ConfigRecord::kTalkOff, 0);
+  rig.config.set_byte(core::ConfigRecord::kTalkOff, 0);
   rig.host.type("x9/.").key(0x4800).key(0x5000).key(0x4700).key(0x4F00).key(0x4900).key(0x5100).key(0x4300);
   rig.host.then([&] { EXPECT_EQ(engine.marker(), 0); }).key(kEnter);
   run();

@@ -10,8 +10,8 @@
 #include "../support/rig.h"
 #include "../support/settings_rig.h"
 #include "core/breakpoints.h"
-#include "core/memory_settings.h"
 #include "platform/dos_files.h"
+#include "ui/memory_settings.h"
 #include "ui/menu.h"
 #include "ui/menu_tree.h"
 #include "ui/settings.h"
@@ -207,7 +207,7 @@ class LeafHandlers : public testing::Test {
   platform::DosFiles files;
   ui::SessionSettings session;
   ui::Settings settings;
-  core::MemorySettings memory;
+  ui::MemorySettings memory;
 };
 
 TEST_F(LeafHandlers, EverySettingsLeafHasOne) {

@@ -191,7 +191,7 @@ TEST_F(LineEditor, EscEnterAndF1EndItAndTheAttributeComesBack) {
 }
 
 TEST_F(LineEditor, TypedLettersAndDigitsAreSpokenWhenTalkIsOn) {
-  rig.config.set_byte(ui::ConfigRecord::kTalkOff, 0);
+  rig.config.set_byte(core::ConfigRecord::kTalkOff, 0);
   rig.notices.set_input("");
   rig.host.type("a!7").key(kEnter);
   rig.notices.edit_field(kX, kY, 8);

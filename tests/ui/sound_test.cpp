@@ -26,7 +26,7 @@ class Sweeps : public ::testing::TestWithParam<SweepCase> {};
 TEST_P(Sweeps, PlayEveryToneFromStartToEnd) {
   const SweepCase c = GetParam();
   RecordingSpeaker speaker;
-  ui::ConfigRecord config;
+  core::ConfigRecord config;
   ui::Sound sound(speaker, config);
   if (std::string(c.name) == "blip")
     sound.blip();
@@ -62,9 +62,9 @@ TEST(Sound, SweepTonesEndExactlyOnTheEndFrequency) {
 
 TEST(Sound, BlipOffSilencesBlipAndBlopButNotSpeech) {
   RecordingSpeaker speaker;
-  ui::ConfigRecord config;
-  config.set_byte(ui::ConfigRecord::kBlipOff, 1);
-  config.set_byte(ui::ConfigRecord::kTalkOff, 0);
+  core::ConfigRecord config;
+  config.set_byte(core::ConfigRecord::kBlipOff, 1);
+  config.set_byte(core::ConfigRecord::kTalkOff, 0);
   ui::Sound sound(speaker, config);
   sound.blip();
   sound.blop();
@@ -72,7 +72,7 @@ TEST(Sound, BlipOffSilencesBlipAndBlopButNotSpeech) {
   sound.say('K');
   EXPECT_EQ(speaker.names(), std::vector<std::string>{"say K"});
 
-  config.set_byte(ui::ConfigRecord::kBlipOff, 0);
+  config.set_byte(core::ConfigRecord::kBlipOff, 0);
   sound.blip();
   sound.blop();
   EXPECT_EQ(speaker.names(), (std::vector<std::string>{"say K", "blip", "blop"}));
@@ -80,7 +80,7 @@ TEST(Sound, BlipOffSilencesBlipAndBlopButNotSpeech) {
 
 TEST(Sound, TalkIsOffByDefault) {
   RecordingSpeaker speaker;
-  ui::ConfigRecord config;
+  core::ConfigRecord config;
   ui::Sound sound(speaker, config);
   for (char c : std::string("A1z")) sound.say(c);
   EXPECT_TRUE(speaker.sounds.empty());
@@ -88,8 +88,8 @@ TEST(Sound, TalkIsOffByDefault) {
 
 TEST(Sound, SayingALetterPlaysItsSampleSevenStatesAByte) {
   RecordingSpeaker speaker;
-  ui::ConfigRecord config;
-  config.set_byte(ui::ConfigRecord::kTalkOff, 0);
+  core::ConfigRecord config;
+  config.set_byte(core::ConfigRecord::kTalkOff, 0);
   ui::Sound sound(speaker, config);
   sound.say('a');
 
@@ -108,8 +108,8 @@ TEST(Sound, SayingALetterPlaysItsSampleSevenStatesAByte) {
 
 TEST(Sound, OnlyLettersAndDigitsAreSpoken) {
   RecordingSpeaker speaker;
-  ui::ConfigRecord config;
-  config.set_byte(ui::ConfigRecord::kTalkOff, 0);
+  core::ConfigRecord config;
+  config.set_byte(core::ConfigRecord::kTalkOff, 0);
   ui::Sound sound(speaker, config);
   for (char c : std::string("! .~/-\x7f\x80")) sound.say(c);
   EXPECT_TRUE(speaker.sounds.empty());
@@ -120,7 +120,7 @@ TEST(Sound, OnlyLettersAndDigitsAreSpoken) {
 
 TEST(Sound, ThirtySixSamplesOfTheRightLengths) {
   RecordingSpeaker speaker;
-  ui::ConfigRecord config;
+  core::ConfigRecord config;
   ui::Sound sound(speaker, config);
   const std::string characters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   for (char c : characters) {

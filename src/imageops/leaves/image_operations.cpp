@@ -1,4 +1,4 @@
-#include "imageops/image_operations.h"
+#include "imageops/leaves/image_operations.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -56,12 +56,12 @@ SkewAngle ImageOperations::skew_angle() const {
   }
 }
 
-Progress ImageOperations::busy_progress() {
-  return Progress([this] { m_busy.step(); });
+core::LineProgress ImageOperations::busy_progress() {
+  return core::LineProgress(m_busy);
 }
 
 bool ImageOperations::refuse_if_empty(const Range& range) {
-  if (!is_empty(clip_to_page(m_page, range))) return false;
+  if (!core::is_empty(core::clip_to_page(m_page, range))) return false;
   m_sound.blop();
   m_view.refresh();
   return true;
@@ -79,7 +79,7 @@ std::optional<Range> ImageOperations::chosen_range() {
 void ImageOperations::line_operation(LineOperation operation) {
   const auto range = chosen_range();
   if (!range) return;
-  Progress progress = busy_progress();
+  core::LineProgress progress = busy_progress();
   run_line_operation(m_page, operation, *range, skew_angle(), progress);
   m_view.refresh();
 }
@@ -87,7 +87,7 @@ void ImageOperations::line_operation(LineOperation operation) {
 void ImageOperations::rotate() {
   const auto range = chosen_range();
   if (!range) return;
-  Progress progress = busy_progress();
+  core::LineProgress progress = busy_progress();
   // Too near the page's end for even one strip of eight lines.
   if (rotate_square(m_page, *range, progress) == 0) m_sound.blop();
   m_view.refresh();
@@ -99,7 +99,7 @@ void ImageOperations::scale() {
   if (refuse_if_empty(range)) return;
   // The new size runs from the range's top-left to the size point, in
   // either direction; the picture always grows right and down.
-  const draw::PagePoint size = m_pointer.size_point;
+  const core::PagePoint size = m_pointer.size_point;
   const auto new_bytes = static_cast<std::uint32_t>(std::abs(static_cast<std::int64_t>(range.left_byte) - size.byte()));
   const auto new_lines = static_cast<std::uint32_t>(std::abs(static_cast<std::int64_t>(range.top_line) - size.line));
   if (new_bytes == 0 || new_lines == 0) {
@@ -109,12 +109,12 @@ void ImageOperations::scale() {
   }
   m_busy.reset();
   m_breakpoints.point(9);
-  Progress progress = busy_progress();
+  core::LineProgress progress = busy_progress();
   scale_range(m_page, range, new_bytes, new_lines, progress);
   m_view.refresh();
 }
 
-Range ImageOperations::corner_box(const draw::PagePoint& a, const draw::PagePoint& b) {
+Range ImageOperations::corner_box(const core::PagePoint& a, const core::PagePoint& b) {
   Range r;
   r.left_byte = static_cast<std::uint32_t>(std::max(0, std::min(a.byte(), b.byte())));
   r.top_line = static_cast<std::uint32_t>(std::max(0, std::min(a.line, b.line)));
@@ -126,7 +126,7 @@ Range ImageOperations::corner_box(const draw::PagePoint& a, const draw::PagePoin
 void ImageOperations::stamp(const Range& source, const Range& destination, CopyKind kind) {
   m_breakpoints.point(9);
   m_busy.reset();
-  Progress progress = busy_progress();
+  core::LineProgress progress = busy_progress();
   copy_range(m_page, source, destination, kind, progress);
   m_view.refresh();
 }

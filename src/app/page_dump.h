@@ -6,8 +6,8 @@
 
 #include "core/page_store.h"
 
-namespace veldra::core {
+namespace veldra::app {
 
-bool write_page_pbm(PageStore& page, const std::string& path, std::string& error);
+bool write_page_pbm(core::PageStore& page, const std::string& path, std::string& error);
 
-}  // namespace veldra::core
+}  // namespace veldra::app

@@ -4,19 +4,19 @@
 
 #include <string>
 
+#include "core/config_record.h"
 #include "core/expanded_memory.h"
 #include "core/page_store.h"
 #include "display/view.h"
-#include "ui/config_record.h"
 #include "ui/menu.h"
 #include "ui/notices.h"
 
-namespace veldra::core {
+namespace veldra::ui {
 
 class MemorySettings {
  public:
-  MemorySettings(PageStore& page, ExpandedMemory& expanded, ui::ConfigRecord& config, display::View& view,
-                 ui::Notices& notices, ui::MenuEngine& menu)
+  MemorySettings(core::PageStore& page, core::ExpandedMemory& expanded, core::ConfigRecord& config,
+                 display::View& view, Notices& notices, MenuEngine& menu)
       : m_page(page), m_expanded(expanded), m_config(config), m_view(view), m_notices(notices), m_menu(menu) {}
 
   void install();
@@ -32,12 +32,12 @@ class MemorySettings {
   void notice(const char* text);
   void after_page_change();
 
-  PageStore& m_page;
-  ExpandedMemory& m_expanded;
-  ui::ConfigRecord& m_config;
+  core::PageStore& m_page;
+  core::ExpandedMemory& m_expanded;
+  core::ConfigRecord& m_config;
   display::View& m_view;
-  ui::Notices& m_notices;
-  ui::MenuEngine& m_menu;
+  Notices& m_notices;
+  MenuEngine& m_menu;
 };
 
-}  // namespace veldra::core
+}  // namespace veldra::ui

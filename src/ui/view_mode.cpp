@@ -1,8 +1,8 @@
-#include "display/view_mode.h"
+#include "ui/view_mode.h"
 
 #include "core/resume.h"
 
-namespace veldra::display {
+namespace veldra::ui {
 
 void ViewMode::run(ViewEntry entry) {
   m_view.refresh();
@@ -12,14 +12,13 @@ void ViewMode::run(ViewEntry entry) {
   m_text.y = 32;
   m_text.draw_run(kPrompt);
   for (;;) {
-    const ui::KeyValue key = m_keys.read();
+    const KeyValue key = m_keys.read();
     handle(key, entry);
     m_view.refresh();
   }
 }
 
-void ViewMode::handle(const ui::KeyValue& key, ViewEntry entry) {
-  using namespace ui;
+void ViewMode::handle(const KeyValue& key, ViewEntry entry) {
   const std::uint32_t w = m_page.width();
   switch (key.key) {
     case keycodes::kAltT:
@@ -91,4 +90,4 @@ void ViewMode::handle(const ui::KeyValue& key, ViewEntry entry) {
   }
 }
 
-}  // namespace veldra::display
+}  // namespace veldra::ui

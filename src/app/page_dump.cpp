@@ -1,11 +1,11 @@
-#include "core/page_dump.h"
+#include "app/page_dump.h"
 
 #include <cstdio>
 #include <vector>
 
-namespace veldra::core {
+namespace veldra::app {
 
-bool write_page_pbm(PageStore& page, const std::string& path, std::string& error) {
+bool write_page_pbm(core::PageStore& page, const std::string& path, std::string& error) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) {
     error = "cannot create " + path;
@@ -16,7 +16,7 @@ bool write_page_pbm(PageStore& page, const std::string& path, std::string& error
   bool ok = std::fprintf(f, "P4\n%u %u\n", w * 8, n) > 0;
   std::vector<std::uint8_t> row(w);
   for (std::uint32_t y = 0; y < n && ok; ++y) {
-    const std::uint8_t* line = page.line(Cursor::One, y);
+    const std::uint8_t* line = page.line(core::Cursor::One, y);
     for (std::uint32_t i = 0; i < w; ++i) row[i] = static_cast<std::uint8_t>(~line[i]);
     ok = std::fwrite(row.data(), 1, w, f) == w;
   }
@@ -25,4 +25,4 @@ bool write_page_pbm(PageStore& page, const std::string& path, std::string& error
   return ok;
 }
 
-}  // namespace veldra::core
+}  // namespace veldra::app

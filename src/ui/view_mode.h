@@ -11,7 +11,7 @@
 #include "ui/screen_text.h"
 #include "ui/sound.h"
 
-namespace veldra::display {
+namespace veldra::ui {
 
 enum class ViewEntry { FromMenu, FromLeaf };
 
@@ -19,8 +19,8 @@ class ViewMode {
  public:
   static constexpr const char* kPrompt = "\r\nPress the \"/\" key to return to menu\r\n";
 
-  ViewMode(View& view, ui::KeyRoutine& keys, ui::ScreenText& text, ui::Sound& sound,
-           VideoModes& modes, const core::PageStore& page)
+  ViewMode(display::View& view, KeyRoutine& keys, ScreenText& text, Sound& sound,
+           display::VideoModes& modes, const core::PageStore& page)
       : m_view(view), m_keys(keys), m_text(text), m_sound(sound), m_modes(modes), m_page(page) {}
 
   // F10 shows the QUIT menu; F1 the help panels; Alt-T, Alt-Z and Alt-L
@@ -33,15 +33,15 @@ class ViewMode {
 
   [[noreturn]] void run(ViewEntry entry);
   // One key of VIEW mode (without the refresh that follows it).
-  void handle(const ui::KeyValue& key, ViewEntry entry);
+  void handle(const KeyValue& key, ViewEntry entry);
 
  private:
-  View& m_view;
-  ui::KeyRoutine& m_keys;
-  ui::ScreenText& m_text;
-  ui::Sound& m_sound;
-  VideoModes& m_modes;
+  display::View& m_view;
+  KeyRoutine& m_keys;
+  ScreenText& m_text;
+  Sound& m_sound;
+  display::VideoModes& m_modes;
   const core::PageStore& m_page;
 };
 
-}  // namespace veldra::display
+}  // namespace veldra::ui

@@ -1,9 +1,9 @@
-#include "ui/config_record.h"
+#include "core/config_record.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace veldra::ui {
+namespace veldra::core {
 
 void ConfigRecord::reset_to_defaults() {
   m_bytes.fill(0);
@@ -18,6 +18,33 @@ void ConfigRecord::reset_to_defaults() {
   m_bytes[kTalkOff] = 1;
   set_word(kPageWidth, 128);
   m_bytes[kPlanes] = 1;
+}
+
+BaudRate ConfigRecord::baud_rate() const {
+  switch (baud_code() >> 5) {
+    case 4: return BaudRate::Baud1200;
+    case 5: return BaudRate::Baud2400;
+    case 6: return BaudRate::Baud4800;
+    case 7: return BaudRate::Baud9600;
+    default: return BaudRate::NotSet;
+  }
+}
+
+void ConfigRecord::set_baud_rate(BaudRate rate) {
+  // 1200 baud is 100b in the top three bits; each step up doubles the speed.
+  const std::uint8_t code =
+      rate == BaudRate::NotSet ? 0 : static_cast<std::uint8_t>(0x80 + 0x20 * (static_cast<int>(rate) - 1));
+  set_byte(kBaudCode, code);
+}
+
+Parity ConfigRecord::parity() const {
+  const auto framing = static_cast<Parity>(byte(kFraming));
+  switch (framing) {
+    case Parity::None8:
+    case Parity::Even7:
+    case Parity::Ignore7: return framing;
+    default: return Parity::NotSet;
+  }
 }
 
 std::string ConfigRecord::macro(int slot) const {
@@ -37,4 +64,4 @@ void ConfigRecord::set_macro(int slot, const std::string& text) {
   std::memcpy(&m_bytes[start], text.data(), n);
 }
 
-}  // namespace veldra::ui
+}  // namespace veldra::core

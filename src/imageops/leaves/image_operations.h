@@ -7,8 +7,8 @@
 #include <optional>
 
 #include "core/breakpoints.h"
-#include "core/busy_indicator.h"
 #include "core/page_store.h"
+#include "core/progress.h"
 #include "display/view.h"
 #include "draw/pointer.h"
 #include "imageops/geometry.h"
@@ -22,7 +22,7 @@ namespace veldra::imageops {
 class ImageOperations {
  public:
   ImageOperations(core::PageStore& page, draw::Pointer& pointer, display::View& view, ui::Sound& sound,
-                  core::BusyIndicator& busy, const core::Breakpoints& breakpoints,
+                  core::Progress& busy, const core::Breakpoints& breakpoints,
                   const ui::SessionSettings& session)
       : m_page(page), m_pointer(pointer), m_view(view), m_sound(sound), m_busy(busy), m_breakpoints(breakpoints),
         m_session(session) {}
@@ -44,11 +44,11 @@ class ImageOperations {
 
   // The two corners as a range of whole bytes, without counting a byte the
   // right-hand corner only reaches into: the copy selection's rule.
-  static Range corner_box(const draw::PagePoint& a, const draw::PagePoint& b);
+  static Range corner_box(const core::PagePoint& a, const core::PagePoint& b);
 
  private:
   SkewAngle skew_angle() const;
-  Progress busy_progress();
+  core::LineProgress busy_progress();
   // The empty-range refusal every leaf shares: true when refused.
   bool refuse_if_empty(const Range& range);
   // The range chosen with the pointer, ready to work on: the busy
@@ -60,7 +60,7 @@ class ImageOperations {
   draw::Pointer& m_pointer;
   display::View& m_view;
   ui::Sound& m_sound;
-  core::BusyIndicator& m_busy;
+  core::Progress& m_busy;
   const core::Breakpoints& m_breakpoints;
   const ui::SessionSettings& m_session;
 };

@@ -1,20 +1,11 @@
-#include "imageops/page_lines.h"
+#include "core/page_lines.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace veldra::imageops {
+namespace veldra::core {
 
-Range clip_to_page(const core::PageStore& page, const Range& range) {
-  Range r = range;
-  const std::uint32_t w = page.width();
-  const std::uint32_t n = page.length();
-  r.width_bytes = r.left_byte >= w ? 0 : std::min(r.width_bytes, w - r.left_byte);
-  r.height_lines = r.top_line >= n ? 0 : std::min(r.height_lines, n - r.top_line);
-  return r;
-}
-
-void read_padded_row(core::PageStore& page, std::int64_t line, std::uint32_t left, std::uint32_t width,
+void read_padded_row(PageStore& page, std::int64_t line, std::uint32_t left, std::uint32_t width,
                      std::uint8_t* row) {
   const std::size_t size = padded_row_bytes(width);
   if (line < 0 || line >= page.length()) {
@@ -31,4 +22,4 @@ void read_padded_row(core::PageStore& page, std::int64_t line, std::uint32_t lef
   if (right < w) row[width + 1] = bytes[right];
 }
 
-}  // namespace veldra::imageops
+}  // namespace veldra::core

@@ -1,11 +1,11 @@
-#include "core/busy_indicator.h"
+#include "display/busy_indicator.h"
 
 #include <cstddef>
 
 extern const unsigned char veldra_data_busy[];
 extern const std::size_t veldra_data_busy_size;
 
-namespace veldra::core {
+namespace veldra::display {
 
 const std::uint8_t* BusyIndicator::frame_bitmap(int frame) {
   static_assert(kFrames * kLines * kBytesPerLine == 1440);
@@ -32,4 +32,4 @@ void BusyIndicator::draw() {
   m_host.present();
 }
 
-}  // namespace veldra::core
+}  // namespace veldra::display

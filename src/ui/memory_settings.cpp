@@ -1,8 +1,8 @@
-#include "core/memory_settings.h"
+#include "ui/memory_settings.h"
 
 #include "core/resume.h"
 
-namespace veldra::core {
+namespace veldra::ui {
 
 namespace {
 
@@ -24,14 +24,14 @@ std::string field(std::uint32_t value, int digits) {
 }  // namespace
 
 void MemorySettings::notice(const char* text) {
-  m_notices.show(text, 64, 32, ui::NoticeSound::Silent, ui::AfterNotice::LeaveMenuLevel);
+  m_notices.show(text, 64, 32, NoticeSound::Silent, AfterNotice::LeaveMenuLevel);
 }
 
 void MemorySettings::after_page_change() { m_view.recompute_limits(); }
 
 void MemorySettings::set_width(std::uint16_t bytes) {
   m_page.set_width(bytes);
-  m_config.set_word(ui::ConfigRecord::kPageWidth, bytes);
+  m_config.set_page_width_bytes(bytes);
   after_page_change();
   m_page.clear();
   m_view.set_origin(0);
@@ -46,7 +46,7 @@ void MemorySettings::allocate(std::int32_t size_kb, const char* value_text) {
   if (m_expanded.frame_segment() == 0) notice(kNoDriver);
   if (m_page.expanded_pages() > 0) notice(kCannotChange);
   if (size_kb < 0) size_kb = m_expanded.all_free_kb();
-  m_config.set_word(ui::ConfigRecord::kExpandedKb, static_cast<std::uint16_t>(size_kb));
+  m_config.set_expanded_kb(static_cast<std::uint16_t>(size_kb));
   if (!m_expanded.allocate(size_kb)) notice(kUnable);
   // The new lines come below the picture, which stays as it was.
   after_page_change();
@@ -55,7 +55,7 @@ void MemorySettings::allocate(std::int32_t size_kb, const char* value_text) {
 
 void MemorySettings::unallocate() {
   if (m_expanded.frame_segment() == 0) notice(kNoDriver);
-  m_config.set_word(ui::ConfigRecord::kExpandedKb, 0);
+  m_config.set_expanded_kb(0);
   if (m_expanded.release()) m_view.set_origin(m_view.origin_column());
   after_page_change();
   m_notices.settings(kEmsTitle, "EMS allocation set to 0");
@@ -93,8 +93,8 @@ void MemorySettings::install() {
     m_menu.set_handler(virt + "/EMS/" + s.label, [this, s] { allocate(s.kb, s.text); });
   m_menu.set_handler(virt + "/EMS/UNALLOC", [this] { unallocate(); });
   m_menu.set_handler(virt + "/DISPLAY", [this] {
-    m_notices.show(memory_display_text(), 64, 32, ui::NoticeSound::Blip, ui::AfterNotice::LeaveMenuLevel);
+    m_notices.show(memory_display_text(), 64, 32, NoticeSound::Blip, AfterNotice::LeaveMenuLevel);
   });
 }
 
-}  // namespace veldra::core
+}  // namespace veldra::ui

@@ -5,13 +5,14 @@
 
 #include <cstdint>
 
+#include "core/progress.h"
 #include "display/screen_descriptor.h"
 #include "platform/host.h"
 #include "platform/video.h"
 
-namespace veldra::core {
+namespace veldra::display {
 
-class BusyIndicator {
+class BusyIndicator : public core::Progress {
  public:
   static constexpr int kFrames = 6;
   static constexpr int kLines = 40;
@@ -19,12 +20,12 @@ class BusyIndicator {
   static constexpr int kFirstLine = 64;
   static constexpr int kByteColumn = 26;
 
-  BusyIndicator(platform::VideoHardware& hardware, const display::ScreenDescriptor& screen,
+  BusyIndicator(platform::VideoHardware& hardware, const ScreenDescriptor& screen,
                 platform::Host& host)
       : m_hw(hardware), m_screen(screen), m_host(host) {}
 
-  void reset();
-  void step();
+  void reset() override;
+  void step() override;
   int frame() const { return m_frame; }
   static const std::uint8_t* frame_bitmap(int frame);
 
@@ -32,9 +33,9 @@ class BusyIndicator {
   void draw();
 
   platform::VideoHardware& m_hw;
-  const display::ScreenDescriptor& m_screen;
+  const ScreenDescriptor& m_screen;
   platform::Host& m_host;
   int m_frame = 0;
 };
 
-}  // namespace veldra::core
+}  // namespace veldra::display
