@@ -11,8 +11,9 @@
 
 namespace veldra::test {
 
+// The build names the folder, so the tests find it from wherever they run.
 inline std::filesystem::path fixture_path(const std::string& relative) {
-  return std::filesystem::path(__FILE__).parent_path().parent_path() / "fixtures" / relative;
+  return std::filesystem::path(VELDRA_FIXTURES) / relative;
 }
 
 inline std::vector<std::uint8_t> read_fixture(const std::string& relative) {

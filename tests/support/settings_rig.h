@@ -432,7 +432,7 @@ class ScreenReader {
 // The menu tree as listed in tests/fixtures/menu_tree.tsv
 
 inline fs::path fixture_path(const std::string& name) {
-  return fs::path(__FILE__).parent_path().parent_path() / "fixtures" / name;
+  return fs::path(VELDRA_FIXTURES) / name;
 }
 
 struct TreeItem {
