@@ -546,11 +546,11 @@ long DosFiles::write(int handle, const std::uint8_t* buffer, std::size_t count) 
     DriveState& drive = m_drives[file->drive];
     if (drive.faults.read_only) {
       if (disk_error(DiskError::WriteProtected, op, file->drive)) continue;
-      return -1;
+      return spoil(handle);
     }
     if (const int e = injected(op)) {
       if (host_error(e, op, file->drive)) continue;
-      return -1;
+      return spoil(handle);
     }
     std::size_t chunk = count - put;
     if (drive.faults.full_after) {
@@ -558,20 +558,25 @@ long DosFiles::write(int handle, const std::uint8_t* buffer, std::size_t count) 
       const std::uint64_t room = drive.written >= limit ? 0 : limit - drive.written;
       if (room == 0) {
         if (disk_error(DiskError::DiskFull, op, file->drive)) continue;
-        return -1;
+        return spoil(handle);
       }
       chunk = static_cast<std::size_t>(std::min<std::uint64_t>(chunk, room));
     }
     const ssize_t n = ::write(file->fd, buffer + put, chunk);
     if (n < 0) {
       if (errno == EINTR || host_error(errno, op, file->drive)) continue;
-      return -1;
+      return spoil(handle);
     }
     put += static_cast<std::size_t>(n);
     drive.written += static_cast<std::uint64_t>(n);
   }
   succeed();
   return static_cast<long>(put);
+}
+
+long DosFiles::spoil(int handle) {
+  if (OpenFile* file = find_open(handle); file && !file->temporary.empty()) file->spoiled = m_failure;
+  return -1;
 }
 
 bool DosFiles::seek(int handle, std::uint32_t offset) {
@@ -613,6 +618,13 @@ bool DosFiles::close(int handle) {
       ::close(file->fd);
       m_open.erase(handle);
       return succeed();
+    }
+    if (file->spoiled) {
+      const DiskFailure failure = *file->spoiled;
+      drop(*file);
+      m_open.erase(handle);
+      m_failure = failure;
+      return false;
     }
   }
   // A created file: its bytes must be on the disk before it replaces the

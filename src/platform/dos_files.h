@@ -134,7 +134,8 @@ class DosFiles {
   long position(int handle) const;  // -1 for an unknown handle
   long size(int handle) const;      // -1 for an unknown handle
   // Closes the file; a created file now replaces the old one. A created
-  // file that cannot be finished is dropped and the old one kept.
+  // file that cannot be finished, or that a write failed on, is dropped and
+  // the old one kept.
   bool close(int handle);
   // Closes the file; a created file is dropped and the old one kept.
   // For a save that failed part-way.
@@ -166,6 +167,9 @@ class DosFiles {
     Access access = Access::ReadWrite;
     std::filesystem::path path;       // where the file lives (or will)
     std::filesystem::path temporary;  // a created file being written, else empty
+    // Why a write into the created file failed: it is incomplete, and
+    // closing it drops it instead of putting it in place.
+    std::optional<DiskFailure> spoiled;
   };
   struct DriveState {
     std::filesystem::path folder;
@@ -188,6 +192,7 @@ class DosFiles {
   bool host_error(int host_errno, FileOperation operation, char drive);
   bool disk_error(DiskError error, FileOperation operation, char drive);
   void drop(OpenFile& file);
+  long spoil(int handle);  // a write into the file failed: -1
 
   std::map<char, DriveState> m_drives;
   std::map<char, std::string> m_directories;

@@ -356,7 +356,13 @@ TEST(DosFilesCreate, NewNamesAreStoredTheWayDosWouldStoreThem) {
   }
 }
 
-TEST(DosFilesCreate, WriteFailingPartWayThenAbandonedKeepsTheOldFile) {
+// Whether the driver abandons the file or simply closes it (as the
+// critical-error notice's Cancel does), a file a write failed on never
+// takes the old one's place.
+class DosFilesFailedWrite : public testing::TestWithParam<bool> {};
+
+TEST_P(DosFilesFailedWrite, ThenAbandonedOrClosedKeepsTheOldFile) {
+  const bool abandon = GetParam();
   Scratch dir;
   const Bytes old = pattern_bytes(500, 11);
   write_file(dir.path() / "PAGE.VLZ", old);
@@ -378,10 +384,21 @@ TEST(DosFilesCreate, WriteFailingPartWayThenAbandonedKeepsTheOldFile) {
   EXPECT_EQ(files.last_failure().answer, CriticalAnswer::Cancel);
   EXPECT_EQ(files.bytes_written('C'), 100u);
 
-  EXPECT_TRUE(files.abandon(handle));
+  if (abandon) {
+    EXPECT_TRUE(files.abandon(handle));
+  } else {
+    EXPECT_FALSE(files.close(handle));
+    EXPECT_EQ(files.last_failure().error, DiskError::DiskFull);
+  }
+  EXPECT_EQ(files.size(handle), -1) << "closed either way";
   EXPECT_EQ(read_file(dir.path() / "PAGE.VLZ"), old);
   EXPECT_EQ(entries(dir.path()), std::set<std::string>{"PAGE.VLZ"}) << "the temporary file is gone";
 }
+
+INSTANTIATE_TEST_SUITE_P(DosFilesCreate, DosFilesFailedWrite, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool>& param_info) {
+                           return std::string(param_info.param ? "Abandoned" : "Closed");
+                         });
 
 TEST(DosFilesCreate, OperationCutShortKeepsTheOldFile) {
   Scratch dir;
