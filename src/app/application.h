@@ -44,9 +44,12 @@ struct Machine {
         ems(static_cast<std::uint16_t>(options.ems_kb / 16)),
         video(options.adapter),
         files(drive_folders(options)) {}
-  static std::map<char, std::filesystem::path> drive_folders(const Options& options) {
-    std::map<char, std::filesystem::path> drives;
-    for (const auto& [letter, folder] : options.drives) drives[letter] = folder;
+  static std::map<char, platform::Drive> drive_folders(const Options& options) {
+    std::map<char, platform::Drive> drives;
+    for (const auto& [letter, folder] : options.drives) {
+      const auto faults = options.drive_faults.find(letter);
+      drives[letter] = {folder, faults == options.drive_faults.end() ? platform::DriveFaults{} : faults->second};
+    }
     return drives;
   }
   platform::DosMemory memory;

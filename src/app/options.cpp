@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <charconv>
+#include <cstdint>
 
 namespace veldra::app {
 
@@ -28,7 +29,9 @@ const char* usage_text() {
          "  --adapter NAME        vga (default), vga-mono, ega, ega-mono, cga, herc, att\n"
          "  --conventional KB     free conventional memory (default 640)\n"
          "  --ems KB              free expanded memory, 0 for no driver (default 4096)\n"
-         "  --drive X=DIR         drive letter X is folder DIR (C: is the start folder)\n"
+         "  --drive X=DIR[:ro][:full=N]\n"
+         "                        drive letter X is folder DIR (C: is the start folder);\n"
+         "                        :ro write-protects it, :full=N fills it after N bytes\n"
          "  --printer PORT=PATH   LPT1..LPT3, COM1..COM3 to a file, or =|command\n"
          "  --scanner FILE        the paper in the scanner (PBM or PNG)\n"
          "  --scale N             window scale (default: fit the desktop)\n"
@@ -101,10 +104,38 @@ bool parse_options(const std::vector<std::string>& args, Options& o, std::string
     } else if (a == "--drive") {
       if (!value(v)) return false;
       if (v.size() < 3 || v[1] != '=' || !std::isalpha(static_cast<unsigned char>(v[0]))) {
-        error = "--drive takes X=DIR";
+        error = "--drive takes X=DIR[:ro][:full=N]";
         return false;
       }
-      o.drives[static_cast<char>(std::toupper(static_cast<unsigned char>(v[0])))] = v.substr(2);
+      const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(v[0])));
+      std::string folder = v.substr(2);
+      platform::DriveFaults faults;
+      // Fault suffixes, from the end; a colon before anything else belongs to the folder.
+      for (std::size_t colon; (colon = folder.rfind(':')) != std::string::npos;) {
+        const std::string suffix = folder.substr(colon + 1);
+        if (suffix == "ro") {
+          faults.read_only = true;
+        } else if (suffix.rfind("full=", 0) == 0) {
+          std::uint64_t bytes = 0;
+          const std::string number = suffix.substr(5);
+          auto [ptr, ec] = std::from_chars(number.data(), number.data() + number.size(), bytes);
+          if (number.empty() || ec != std::errc() || ptr != number.data() + number.size()) {
+            error = "--drive " + v + ": full= takes a number of bytes";
+            return false;
+          }
+          faults.full_after = bytes;
+        } else {
+          break;
+        }
+        folder.resize(colon);
+      }
+      if (folder.empty()) {
+        error = "--drive takes X=DIR[:ro][:full=N]";
+        return false;
+      }
+      o.drives[letter] = folder;
+      if (faults.read_only || faults.full_after) o.drive_faults[letter] = faults;
+      else o.drive_faults.erase(letter);
     } else if (a == "--printer") {
       if (!value(v)) return false;
       const std::size_t eq = v.find('=');

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos_files.h"
 #include "platform/video.h"
 
 namespace veldra::app {
@@ -21,6 +22,7 @@ struct Options {
   int conventional_kb = 640;
   int ems_kb = 4096;
   std::map<char, std::string> drives;       // drive letter -> host folder
+  std::map<char, platform::DriveFaults> drive_faults;  // :ro, :full=N of --drive
   std::map<std::string, std::string> ports; // LPT1.. COM3 -> file or |command
   std::string scanner;
   int scale = 0;

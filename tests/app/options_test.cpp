@@ -51,5 +51,38 @@ TEST(Options, ValuesAreCheckedAndUnknownOptionsRefused) {
   EXPECT_EQ(o.ports.at("LPT2"), "out.prn");
 }
 
+TEST(Options, DriveTakesWriteProtectAndFullDiskFaults) {
+  struct Case {
+    std::string value;
+    std::string folder;
+    bool read_only;
+    std::optional<std::uint64_t> full_after;
+  };
+  const Case cases[] = {
+      {"c=/srv/pics", "/srv/pics", false, std::nullopt},
+      {"C=/srv/pics:ro", "/srv/pics", true, std::nullopt},
+      {"C=/srv/pics:full=4096", "/srv/pics", false, 4096},
+      {"C=/srv/pics:ro:full=0", "/srv/pics", true, 0},
+      {"C=/srv/pics:full=10:ro", "/srv/pics", true, 10},
+      {"C=/srv/a:b", "/srv/a:b", false, std::nullopt},  // a colon that is part of the folder
+  };
+  for (const Case& c : cases) {
+    app::Options o;
+    std::string error;
+    ASSERT_TRUE(app::parse_options({"--drive", c.value}, o, error)) << c.value << ": " << error;
+    EXPECT_EQ(o.drives.at('C'), c.folder) << c.value;
+    const auto faults = o.drive_faults.find('C');
+    const platform::DriveFaults got = faults == o.drive_faults.end() ? platform::DriveFaults{} : faults->second;
+    EXPECT_EQ(got.read_only, c.read_only) << c.value;
+    EXPECT_EQ(got.full_after, c.full_after) << c.value;
+  }
+  for (const std::string bad : {"C=/srv:full=", "C=/srv:full=-1", "C=/srv:full=12k", "C=:ro"}) {
+    app::Options o;
+    std::string error;
+    EXPECT_FALSE(app::parse_options({"--drive", bad}, o, error)) << bad;
+    EXPECT_FALSE(error.empty());
+  }
+}
+
 }  // namespace
 }  // namespace veldra
