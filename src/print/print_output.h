@@ -25,6 +25,9 @@ class PrintOutput {
   virtual bool put(const std::uint8_t* data, std::size_t n) = 0;
   // The keyboard check made before each byte: false asks for a print abort.
   virtual bool poll() { return true; }
+  // False for an output with no keyboard behind it (memory, a plain file):
+  // poll() is then not called at all.
+  virtual bool polls_keyboard() const { return true; }
   // The busy indicator's step.
   virtual void step() {}
 };
@@ -37,19 +40,20 @@ enum class PrintStatus {
 };
 
 // Sends byte sequences through an output with the keyboard check before
-// every byte. Bytes go to put() in pieces of at most kPiece bytes, so an Esc
+// every byte (when the output has a keyboard to check). Bytes go to put() in pieces of at most kPiece bytes, so an Esc
 // is seen before the next piece leaves even on a slow port.
 class Sender {
  public:
   static constexpr std::size_t kPiece = 512;
 
-  explicit Sender(PrintOutput& out) : m_out(out) {}
+  explicit Sender(PrintOutput& out) : m_out(out), m_polls(out.polls_keyboard()) {}
   bool send(const std::uint8_t* data, std::size_t n);
   bool send(std::span<const std::uint8_t> bytes) { return send(bytes.data(), bytes.size()); }
   std::uint64_t bytes_sent() const { return m_sent; }
 
  private:
   PrintOutput& m_out;
+  bool m_polls;
   std::uint64_t m_sent = 0;
 };
 
@@ -60,6 +64,7 @@ class MemoryOutput final : public PrintOutput {
     m_bytes.insert(m_bytes.end(), data, data + n);
     return true;
   }
+  bool polls_keyboard() const override { return false; }
   const std::vector<std::uint8_t>& bytes() const { return m_bytes; }
   void clear() { m_bytes.clear(); }
 
@@ -74,6 +79,7 @@ class StdioOutput final : public PrintOutput {
   bool put(const std::uint8_t* data, std::size_t n) override {
     return std::fwrite(data, 1, n, m_file) == n;
   }
+  bool polls_keyboard() const override { return false; }
 
  private:
   std::FILE* m_file;
