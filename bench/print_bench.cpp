@@ -1,0 +1,164 @@
+// Speed of printing a whole large page (1024 bytes by 8192 lines, 8 MB of
+// noise in the page store) through the HP LaserJet driver and two
+// dot-matrix drivers into memory and into a file, beside one fwrite of a
+// stream of the same length. Bytes processed are the bytes of the printed
+// stream.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "core/page_store.h"
+#include "platform/memory.h"
+#include "print/page_rows.h"
+#include "print/print_engine.h"
+
+namespace {
+
+using namespace veldra;
+
+constexpr std::uint16_t kWidth = 1024;
+constexpr std::uint32_t kLines = 8192;
+constexpr int kBlocks = static_cast<int>(kLines * kWidth / core::PageStore::kBlockBytes) + 1;
+
+struct BigPage {
+  platform::DosMemory memory{static_cast<std::size_t>(kBlocks) * core::PageStore::kBlockBytes};
+  platform::EmsDriver ems{0};
+  core::PageStore page{ems};
+
+  BigPage() {
+    for (int b = 0; b < kBlocks; ++b) page.add_conventional_block(memory.allocate(core::PageStore::kBlockBytes));
+    page.set_width(kWidth);
+    page.clear();
+    std::uint64_t s = 0x9E3779B97F4A7C15ull;
+    for (std::uint32_t y = 0; y < kLines; ++y) {
+      std::uint8_t* line = page.line(core::Cursor::One, y);
+      for (std::uint32_t x = 0; x < kWidth; ++x) {
+        s ^= s << 13;
+        s ^= s >> 7;
+        s ^= s << 17;
+        line[x] = static_cast<std::uint8_t>(s >> 24);
+      }
+    }
+  }
+};
+
+BigPage& big_page() {
+  static auto page = std::make_unique<BigPage>();
+  return *page;
+}
+
+print::PrintSettings settings(print::PrinterModel model, std::uint8_t band) {
+  print::PrintSettings s;
+  s.model = model;
+  s.band_height = band;
+  s.density = 3;
+  s.negative = true;
+  return s;
+}
+
+void print_to_memory(benchmark::State& state, print::PrinterModel model, std::uint8_t band) {
+  BigPage& big = big_page();
+  print::MemoryOutput out;
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    out.clear();
+    print::PageRows rows(big.page, 0, 0, kWidth);
+    if (print::print_range(settings(model, band), rows, kWidth, kLines, out) != print::PrintStatus::Done)
+      state.SkipWithError("print job failed");
+    bytes = out.bytes().size();
+    benchmark::DoNotOptimize(out.bytes().data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes));
+  state.counters["stream_MB"] = static_cast<double>(bytes) / 1e6;
+}
+
+void print_to_file(benchmark::State& state, print::PrinterModel model, std::uint8_t band) {
+  BigPage& big = big_page();
+  std::FILE* f = std::tmpfile();
+  if (f == nullptr) {
+    state.SkipWithError("no temporary file");
+    return;
+  }
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    std::rewind(f);
+    print::StdioOutput out(f);
+    print::PageRows rows(big.page, 0, 0, kWidth);
+    if (print::print_range(settings(model, band), rows, kWidth, kLines, out) != print::PrintStatus::Done)
+      state.SkipWithError("print job failed");
+    std::fflush(f);
+    bytes = static_cast<std::size_t>(std::ftell(f));
+  }
+  std::fclose(f);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes));
+}
+
+// Into memory through an output that takes the keyboard check before every
+// byte, as a port output does.
+class PolledMemory final : public print::PrintOutput {
+ public:
+  bool put(const std::uint8_t* data, std::size_t n) override {
+    bytes.insert(bytes.end(), data, data + n);
+    return true;
+  }
+  bool poll() override { return ++polls != 0; }
+  std::vector<std::uint8_t> bytes;
+  std::uint64_t polls = 0;
+};
+
+void print_polled(benchmark::State& state) {
+  BigPage& big = big_page();
+  PolledMemory out;
+  for (auto _ : state) {
+    out.bytes.clear();
+    print::PageRows rows(big.page, 0, 0, kWidth);
+    print::print_range(settings(print::PrinterModel::Hplj, 1), rows, kWidth, kLines, out);
+    benchmark::DoNotOptimize(out.bytes.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(out.bytes.size()));
+}
+
+// One fwrite of a buffer as long as the LaserJet stream.
+void one_fwrite(benchmark::State& state) {
+  BigPage& big = big_page();
+  print::MemoryOutput stream;
+  print::PageRows rows(big.page, 0, 0, kWidth);
+  print::print_range(settings(print::PrinterModel::Hplj, 1), rows, kWidth, kLines, stream);
+  const std::vector<std::uint8_t>& data = stream.bytes();
+  std::FILE* f = std::tmpfile();
+  if (f == nullptr) {
+    state.SkipWithError("no temporary file");
+    return;
+  }
+  for (auto _ : state) {
+    std::rewind(f);
+    if (std::fwrite(data.data(), 1, data.size(), f) != data.size()) state.SkipWithError("short write");
+    std::fflush(f);
+  }
+  std::fclose(f);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(data.size()));
+}
+
+void one_memcpy(benchmark::State& state) {
+  std::vector<std::uint8_t> a(static_cast<std::size_t>(kWidth) * kLines + 9 * kLines, 0x55), b(a.size());
+  for (auto _ : state) {
+    std::copy(a.begin(), a.end(), b.begin());
+    benchmark::DoNotOptimize(b.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(a.size()));
+}
+
+BENCHMARK_CAPTURE(print_to_memory, hplj, print::PrinterModel::Hplj, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(print_to_memory, esck, print::PrinterModel::EscK, 8)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(print_to_memory, nec, print::PrinterModel::Nec, 24)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(print_to_file, hplj, print::PrinterModel::Hplj, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(print_to_file, esck, print::PrinterModel::EscK, 8)->Unit(benchmark::kMillisecond);
+BENCHMARK(print_polled)->Unit(benchmark::kMillisecond);
+BENCHMARK(one_fwrite)->Unit(benchmark::kMillisecond);
+BENCHMARK(one_memcpy)->Unit(benchmark::kMillisecond);
+
+}  // namespace
