@@ -3,6 +3,12 @@
 #include <algorithm>
 #include <cctype>
 
+#include "formats/bsave.h"
+#include "formats/degas.h"
+#include "formats/gem.h"
+#include "formats/libraries.h"
+#include "formats/rasters.h"
+
 namespace veldra::formats {
 
 namespace {
@@ -10,7 +16,19 @@ namespace {
 // Readers and writers of each family are declared next to their rows.
 const FormatRow kRows[] = {
     // Rows are added here as their formats are built, in id order.
+    {FormatId::Pig, "PIG", "pig", "Ricoh IS30 pixel image", 18, make_pig_reader, nullptr},
+    {FormatId::EfsImg, "IMG", "efs", "EFS image", 44, make_efs_reader, nullptr},
+    {FormatId::Bsave, "BAS", "bsave", "screen BLOAD/BSAVE images", 7, make_bsave_reader, make_bsave_writer},
+    {FormatId::Ras, "RAS", "ras", "Show file RAS", 0, make_ras_reader, nullptr},
+    {FormatId::Fontasy, "RAW", "fontasy", "FONTASY load block, BASIC PUT/GET", 4, make_fontasy_reader,
+     make_fontasy_writer},
+    {FormatId::GemImg, "IMG", "gem", "GEM paint image", 16, make_gem_reader, make_gem_writer},
+    {FormatId::Degas, "PI1", "degas", "DEGAS (Atari ST), uncompressed", 32, make_degas_reader, nullptr},
+    {FormatId::FirstPublisher, "ART", "art", "PFS First Publisher ART", 8, make_art_reader, nullptr},
+    {FormatId::NewsroomCa, "CA ", "ca", "Newsroom Pro CA", 32, make_ca_reader, nullptr},
     {FormatId::Guess, "???", "guess", "best guess from the first bytes", 3, nullptr, nullptr},
+    {FormatId::PrintShop, "DAT", "shop", "PrintShop graphics libraries", 0, make_printshop_reader, nullptr},
+    {FormatId::NewsMaster, "SHP", "shp", "NewsMaster graphics libraries", 0, make_newsmaster_reader, nullptr},
 };
 
 bool same_ignoring_case(std::string_view a, std::string_view b) {
