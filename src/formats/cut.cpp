@@ -73,7 +73,10 @@ class CutReader final : public Reader {
         }
       }
       if (!ended && left > 0 && !in.skip(left)) ended = true;
-      if (context.sink.place(row.data(), row.size()) || ended) break;
+      // A row cut short by the end of the file still shows what it has.
+      bool full = context.sink.place(row.data(), row.size());
+      if (ended) return ReadResult::ended_early("the rows end early");
+      if (full) break;
       if (used - stepped >= InputStream::kChunk) {
         stepped = used;
         context.step();

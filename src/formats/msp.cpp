@@ -57,8 +57,10 @@ class MspReader final : public Reader {
           i += type;
         }
       }
-      if (context.sink.place(row.data(), row.size())) break;
-      if (got < packed.size()) break;
+      // A row cut short by the end of the file still shows what it has.
+      bool full = context.sink.place(row.data(), row.size());
+      if (got < packed.size()) return ReadResult::ended_early("the rows end early");
+      if (full) break;
       used += got;
       if (used - stepped >= InputStream::kChunk) {
         stepped = used;
