@@ -4,10 +4,16 @@
 #include <cctype>
 
 #include "formats/bsave.h"
+#include "formats/cut.h"
 #include "formats/degas.h"
 #include "formats/gem.h"
+#include "formats/identify.h"
 #include "formats/libraries.h"
+#include "formats/macpaint.h"
+#include "formats/msp.h"
+#include "formats/pcx.h"
 #include "formats/rasters.h"
+#include "formats/rle.h"
 
 namespace veldra::formats {
 
@@ -18,15 +24,22 @@ const FormatRow kRows[] = {
     // Rows are added here as their formats are built, in id order.
     {FormatId::Pig, "PIG", "pig", "Ricoh IS30 pixel image", 18, make_pig_reader, nullptr},
     {FormatId::EfsImg, "IMG", "efs", "EFS image", 44, make_efs_reader, nullptr},
+    {FormatId::Msp, "MSP", "msp", "Microsoft Paint", kMspHeaderLength, make_msp_reader, make_msp_writer},
+    {FormatId::Cut, "CUT", "cut", "Dr. Halo CUT", kCutHeaderLength, make_cut_reader, nullptr},
     {FormatId::Bsave, "BAS", "bsave", "screen BLOAD/BSAVE images", 7, make_bsave_reader, make_bsave_writer},
     {FormatId::Ras, "RAS", "ras", "Show file RAS", 0, make_ras_reader, nullptr},
+    {FormatId::Rle, "RLE", "rle", "CompuServe RLE", kRleHeaderLength, make_rle_reader, nullptr},
+    {FormatId::MacPaint, "MAC", "mac", "MacPaint, with or without MacBinary header", 128, make_macpaint_reader,
+     make_macpaint_writer},
+    {FormatId::Pcx, "PCX", "pcx", "PC Paintbrush", kPcxHeaderLength, make_pcx_reader, make_pcx_writer},
     {FormatId::Fontasy, "RAW", "fontasy", "FONTASY load block, BASIC PUT/GET", 4, make_fontasy_reader,
      make_fontasy_writer},
     {FormatId::GemImg, "IMG", "gem", "GEM paint image", 16, make_gem_reader, make_gem_writer},
     {FormatId::Degas, "PI1", "degas", "DEGAS (Atari ST), uncompressed", 32, make_degas_reader, nullptr},
     {FormatId::FirstPublisher, "ART", "art", "PFS First Publisher ART", 8, make_art_reader, nullptr},
     {FormatId::NewsroomCa, "CA ", "ca", "Newsroom Pro CA", 32, make_ca_reader, nullptr},
-    {FormatId::Guess, "???", "guess", "best guess from the first bytes", 3, nullptr, nullptr},
+    {FormatId::Guess, "???", "guess", "best guess from the first bytes", 3, make_guess_reader, nullptr},
+    {FormatId::Dcx, "DCX", "dcx", "multi-page PCX fax file", kDcxTableLength, make_dcx_reader, nullptr},
     {FormatId::PrintShop, "DAT", "shop", "PrintShop graphics libraries", 0, make_printshop_reader, nullptr},
     {FormatId::NewsMaster, "SHP", "shp", "NewsMaster graphics libraries", 0, make_newsmaster_reader, nullptr},
 };

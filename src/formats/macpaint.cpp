@@ -1,0 +1,235 @@
+#include "formats/macpaint.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <string>
+
+namespace veldra::formats {
+
+namespace {
+
+constexpr std::size_t kMacBinaryLength = 128;
+constexpr std::size_t kPaintHeaderLength = 512;
+
+bool all_zero(const std::uint8_t* p, std::size_t n) {
+  return std::all_of(p, p + n, [](std::uint8_t b) { return b == 0; });
+}
+
+bool name_character(std::uint8_t c) { return c >= 0x41 && c <= 0x7A; }
+
+class MacPaintReader final : public Reader {
+ public:
+  ReadResult check_header(std::span<const std::uint8_t> header, ReadContext& context,
+                          HeaderInfo& info) override {
+    if (header.size() < kMacBinaryLength) return ReadResult::refused("the header is short");
+    ByteSource& source = context.source;
+    m_prefix.clear();
+    if (all_zero(header.data() + 2, 62)) {
+      // A MacBinary header blanked to zeros, or a bare picture of version 0
+      // whose patterns are zero: both start with 128 zero bytes. The bare
+      // picture's rows begin at 512, where the blanked file still holds the
+      // filler of its MacPaint header, which is zero; rows never begin with
+      // 128 zero bytes.
+      std::array<std::uint8_t, kPaintHeaderLength> rest{};
+      const std::size_t got = source.read(rest.data(), rest.size());
+      const std::size_t bare_header = kPaintHeaderLength - kMacBinaryLength;
+      if (got < bare_header) return ReadResult::refused("the header is short");
+      const std::uint8_t* tail = rest.data() + bare_header;
+      if (!all_zero(tail, got - bare_header)) {
+        m_prefix.assign(tail, tail + (got - bare_header));
+      } else if (got < rest.size()) {
+        return ReadResult::refused("the header is short");
+      }
+    } else if (looks_like_macbinary(header)) {
+      if (!source.skip(kPaintHeaderLength)) return ReadResult::refused("the header is short");
+    } else if (header[0] == 0 && header[1] == 0 && header[2] == 0 && header[3] <= 5) {
+      if (!source.skip(kPaintHeaderLength - kMacBinaryLength)) return ReadResult::refused("the header is short");
+    } else {
+      if (!context.questions.load_despite_bad_header()) return ReadResult::refused("not a MacPaint header");
+      if (!source.skip(kPaintHeaderLength)) return ReadResult::refused("the header is short");
+    }
+    info.size = {kMacPaintWidthBytes, kMacPaintWidthBytes * 8, kMacPaintLines};
+    m_size = info.size;
+    return ReadResult::complete();
+  }
+
+  ReadResult decode_body(ReadContext& context) override {
+    InputStream in(context.source);
+    StreamOut out(context.sink);
+    std::size_t prefix_next = 0;
+    auto next = [&]() -> int {
+      if (prefix_next < m_prefix.size()) return m_prefix[prefix_next++];
+      return in.get();
+    };
+    std::uint8_t literal[128];
+    std::uint64_t consumed = 0, stepped = 0;
+    bool ended = false;
+    // One continuous PackBits stream, cut into rows by the sink: packets that
+    // a careless writer lets run over a row end still come out right.
+    while (!ended && !out.done()) {
+      int control = next();
+      if (control < 0) break;
+      if (control < 128) {
+        int count = control + 1, got = 0;
+        while (got < count) {
+          int c = next();
+          if (c < 0) {
+            ended = true;
+            break;
+          }
+          literal[got++] = static_cast<std::uint8_t>(~c);
+        }
+        out.write(literal, static_cast<std::size_t>(got));
+        consumed += 1 + static_cast<unsigned>(got);
+      } else {
+        int c = next();
+        if (c < 0) break;
+        out.fill(static_cast<std::uint8_t>(~c), static_cast<std::size_t>(257 - control));
+        consumed += 2;
+      }
+      if (consumed - stepped >= InputStream::kChunk) {
+        stepped = consumed;
+        context.step();
+      }
+    }
+    out.flush();
+    return body_result(context.sink, m_size, "the rows end early");
+  }
+
+ private:
+  std::vector<std::uint8_t> m_prefix;  // body bytes read while telling the headers apart
+  PictureSize m_size;
+};
+
+// CRC-16 of the MacBinary II header (polynomial 0x1021, start 0).
+std::uint16_t macbinary_crc(const std::uint8_t* p, std::size_t n) {
+  std::uint16_t crc = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    crc = static_cast<std::uint16_t>(crc ^ (p[i] << 8));
+    for (int bit = 0; bit < 8; ++bit) {
+      crc = static_cast<std::uint16_t>((crc & 0x8000) ? (crc << 1) ^ 0x1021 : crc << 1);
+    }
+  }
+  return crc;
+}
+
+void put_be32(std::uint8_t* p, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
+}
+
+// The Macintosh name of a DOS path: the last part without its extension.
+std::string mac_name(const std::string& path) {
+  std::size_t start = path.find_last_of("\\/:");
+  std::string name = start == std::string::npos ? path : path.substr(start + 1);
+  if (std::size_t dot = name.rfind('.'); dot != std::string::npos && dot > 0) name.resize(dot);
+  if (name.empty()) name = "Untitled";
+  // Readers (ours among them) take a header only when the name starts with a
+  // character from "A" to "z".
+  if (!name_character(static_cast<std::uint8_t>(name[0]))) name.insert(name.begin(), '_');
+  if (name.size() > 63) name.resize(63);
+  return name;
+}
+
+class MacPaintWriter final : public Writer {
+ public:
+  bool write_header(ByteSink& out, const PictureSize& size, const WriteContext& context) override {
+    if (size.pels() > kMacPaintWidthBytes * 8 || size.height > kMacPaintLines) return false;
+    m_size = size;
+    m_macbinary = context.variant == 1;
+    m_start = out.position();
+    if (m_macbinary) {
+      m_binary.fill(0);
+      std::string name = mac_name(context.file_name);
+      m_binary[1] = static_cast<std::uint8_t>(name.size());
+      std::memcpy(&m_binary[2], name.data(), name.size());
+      std::memcpy(&m_binary[65], "PNTGMPNT", 8);
+      m_binary[122] = 129;  // MacBinary II
+      m_binary[123] = 129;
+      if (!out.write(m_binary.data(), m_binary.size())) return false;
+    }
+    // Version 0: no patterns of its own, MacPaint uses its standard ones.
+    std::array<std::uint8_t, kPaintHeaderLength> paint{};
+    return out.write(paint.data(), paint.size());
+  }
+
+  bool write_body(ByteSink& out, RowSource& rows, const WriteContext& context) override {
+    const std::uint32_t pels = m_size.pels();
+    const std::uint32_t copy = std::min(m_size.width_bytes, kMacPaintWidthBytes);
+    std::vector<std::uint8_t> row(std::max<std::uint32_t>(m_size.width_bytes, 1));
+    std::array<std::uint8_t, kMacPaintWidthBytes> line{};
+    std::vector<std::uint8_t> packed;
+    std::uint64_t body = 0;
+    for (std::uint32_t y = 0; y < kMacPaintLines; ++y) {
+      line.fill(0);  // white paper beyond the picture
+      if (y < m_size.height && rows.next_row(row.data())) {
+        for (std::uint32_t i = 0; i < copy; ++i) line[i] = static_cast<std::uint8_t>(~row[i]);
+        // Pels past the picture's width stay white.
+        for (std::uint32_t x = pels; x < copy * 8; ++x) line[x >> 3] &= static_cast<std::uint8_t>(~(0x80 >> (x & 7)));
+      }
+      packed.clear();
+      packbits_encode(line, packed);
+      if (!out.write(packed.data(), packed.size())) return false;
+      body += packed.size();
+      if ((y & 63) == 63 && context.progress) context.progress();
+    }
+    if (!m_macbinary) return true;
+    // The data fork is padded to a multiple of 128 bytes; its length and the
+    // header check sum go into the header written first.
+    std::uint64_t fork = kPaintHeaderLength + body;
+    std::array<std::uint8_t, 128> pad{};
+    if (fork % 128 && !out.write(pad.data(), 128 - fork % 128)) return false;
+    std::uint64_t end = out.position();
+    put_be32(&m_binary[83], static_cast<std::uint32_t>(fork));
+    std::uint16_t crc = macbinary_crc(m_binary.data(), 124);
+    m_binary[124] = static_cast<std::uint8_t>(crc >> 8);
+    m_binary[125] = static_cast<std::uint8_t>(crc);
+    return out.seek(m_start) && out.write(m_binary.data(), m_binary.size()) && out.seek(end);
+  }
+
+ private:
+  PictureSize m_size;
+  bool m_macbinary = false;
+  std::uint64_t m_start = 0;
+  std::array<std::uint8_t, kMacBinaryLength> m_binary{};
+};
+
+}  // namespace
+
+bool looks_like_macbinary(std::span<const std::uint8_t> header) {
+  if (header.size() < kMacBinaryLength) return false;
+  return static_cast<std::int8_t>(header[0]) <= 1 && name_character(header[2]) && name_character(header[65]) &&
+         be32(&header[87]) == 0;
+}
+
+void packbits_encode(std::span<const std::uint8_t> row, std::vector<std::uint8_t>& out) {
+  const std::size_t n = row.size();
+  std::size_t i = 0;
+  auto run_at = [&](std::size_t at) {
+    std::size_t run = 1;
+    while (at + run < n && run < 128 && row[at + run] == row[at]) ++run;
+    return run;
+  };
+  while (i < n) {
+    std::size_t run = run_at(i);
+    if (run >= 2) {
+      out.push_back(static_cast<std::uint8_t>(257 - run));
+      out.push_back(row[i]);
+      i += run;
+      continue;
+    }
+    // Literal bytes up to the next run of three or more.
+    std::size_t start = i;
+    while (i < n && i - start < 128) {
+      if (i + 2 < n && row[i] == row[i + 1] && row[i] == row[i + 2]) break;
+      ++i;
+    }
+    out.push_back(static_cast<std::uint8_t>(i - start - 1));
+    out.insert(out.end(), row.begin() + static_cast<std::ptrdiff_t>(start), row.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+}
+
+std::unique_ptr<Reader> make_macpaint_reader() { return std::make_unique<MacPaintReader>(); }
+std::unique_ptr<Writer> make_macpaint_writer() { return std::make_unique<MacPaintWriter>(); }
+
+}  // namespace veldra::formats
