@@ -1,16 +1,14 @@
 #include <string>
 
 #include "convert/converter.h"
-#include "formats/signatures.h"
+#include "formats/identify.h"
 
 namespace veldra::convert {
 
+// What FILE/CHECK says of the file, from its first 132 bytes.
 std::string identify_bytes(std::span<const std::uint8_t> bytes) {
-  if (platform::looks_like_host_image(bytes)) return " PNG or netpbm picture";
-  auto found = formats::recognise(bytes.first(std::min(bytes.size(), formats::kSignatureBytes)));
-  if (!found) return " Unrecognizable file header";
-  const formats::FormatRow* row = formats::find_format(found->id);
-  return std::string(" ") + (row ? std::string(row->description) : "a known format without a reader");
+  if (bytes.size() < 132) return " Error reading header or file too small";
+  return formats::check_verdict(bytes.first(132));
 }
 
 }  // namespace veldra::convert
