@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "core/drawing_surface.h"
+
 namespace veldra::formats {
 
 // ---------------------------------------------------------------- results
@@ -257,6 +259,12 @@ struct ReadSettings {
   std::uint32_t page_width_bytes = 128; // of the page the picture goes to
   std::uint32_t page_lines = 0;
   int variant = 0;                      // leaf parameter (screen layout, font slot, ...)
+  // Where the picture goes on the page (the placement window: whole bytes,
+  // the bottom line not part of it). Readers that draw map into it.
+  std::uint32_t window_left_byte = 0;
+  std::uint32_t window_top_line = 0;
+  std::uint32_t window_width_bytes = 0;
+  std::uint32_t window_height_lines = 0;
 };
 
 struct ReadContext {
@@ -265,6 +273,8 @@ struct ReadContext {
   Questions& questions;
   ReadSettings settings{};
   std::function<void()> progress{};  // steps the busy indicator; may be empty
+  // For the readers that draw rather than decode; null where nothing can be drawn.
+  core::DrawingSurface* drawing = nullptr;
 
   void step() const {
     if (progress) progress();
