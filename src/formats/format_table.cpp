@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cctype>
 
+#include "formats/fax.h"
+#include "formats/tiff.h"
+
 namespace veldra::formats {
 
 namespace {
@@ -10,7 +13,11 @@ namespace {
 // Readers and writers of each family are declared next to their rows.
 const FormatRow kRows[] = {
     // Rows are added here as their formats are built, in id order.
+    {FormatId::Wips, "IMG", "wips", "Datacopy Corp. uncompressed WIPS Files", 512, make_wips_reader, nullptr},
+    {FormatId::Tiff, "TIF", "tiff", "Aldus - Microsoft TIFF files", 10, make_tiff_reader, nullptr},
+    {FormatId::Isf, "IMG", "isf", "IBM Image Support Facility 2 v1.00", 6, make_isf_reader, nullptr},
     {FormatId::Guess, "???", "guess", "best guess from the first bytes", 3, nullptr, nullptr},
+    {FormatId::Pda, "PDA", "pda", "PALANTIR PDA Uncompressed", 26, make_pda_reader, nullptr},
 };
 
 bool same_ignoring_case(std::string_view a, std::string_view b) {
