@@ -83,7 +83,7 @@ constexpr void enter(std::uint16_t (&table)[N], int index_bits, const CodeText& 
   const unsigned first = value << (index_bits - length);
   const unsigned count = 1u << (index_bits - length);
   for (unsigned i = first; i < first + count; ++i) {
-    if (table[i] != 0) throw "overlapping codes";
+    if (table[i] != 0) throw "overlapping codes";  // not a constant expression: the build fails
     table[i] = static_cast<std::uint16_t>((code.run << 4) | length);
   }
 }
@@ -96,6 +96,8 @@ constexpr CodeTables build_tables() {
     enter(t.white, kWhiteBits, c);
     enter(t.black, kBlackBits, c);
   }
+  for (std::uint16_t& e : t.white) e = e ? e : kNoCode;
+  for (std::uint16_t& e : t.black) e = e ? e : kNoCode;
   return t;
 }
 
@@ -112,24 +114,29 @@ constexpr std::array<std::uint8_t, 256> make_reversed() {
 }
 constexpr std::array<std::uint8_t, 256> kReversed = make_reversed();
 
-// Sets pels [x, x + n) of a row to 1 (n > 0).
-inline void set_run(std::uint8_t* row, std::uint32_t x, std::uint32_t n) {
-  const std::uint32_t end = x + n - 1;
+// Sets pels [x, x + n) of a row of `row_bytes` bytes to 1 (n > 0). A run
+// inside one 8-byte stretch of the row is one 64-bit OR.
+inline void set_run(std::uint8_t* row, std::uint32_t x, std::uint32_t n, std::uint32_t row_bytes) {
   const std::uint32_t first = x >> 3;
+  const std::uint32_t offset = x & 7;
+  if (offset + n <= 57 && first + 8 <= row_bytes) {
+    const std::uint64_t mask = (~std::uint64_t{0} >> offset) & ~(~std::uint64_t{0} >> (offset + n));
+    std::uint64_t w;
+    std::memcpy(&w, row + first, 8);
+    w |= __builtin_bswap64(mask);
+    std::memcpy(row + first, &w, 8);
+    return;
+  }
+  const std::uint32_t end = x + n - 1;
   const std::uint32_t last = end >> 3;
-  const std::uint8_t head = static_cast<std::uint8_t>(0xFFu >> (x & 7));
+  const std::uint8_t head = static_cast<std::uint8_t>(0xFFu >> offset);
   const std::uint8_t tail = static_cast<std::uint8_t>(0xFF00u >> (1 + (end & 7)));
   if (first == last) {
     row[first] |= head & tail;
     return;
   }
   row[first] |= head;
-  std::uint32_t middle = last - first - 1;
-  if (middle <= 8) {
-    for (std::uint32_t i = 1; i <= middle; ++i) row[first + i] = 0xFF;
-  } else {
-    std::memset(row + first + 1, 0xFF, middle);
-  }
+  if (last - first > 1) std::memset(row + first + 1, 0xFF, last - first - 1);
   row[last] |= tail;
 }
 
@@ -257,73 +264,161 @@ bool BitInput::skip_bytes(std::size_t n) {
 
 // ---------------------------------------------------------------- decoder A
 
-LineResult decode_line_a(BitInput& in, std::uint8_t* row, std::uint32_t width) {
-  const std::uint32_t width_bytes = (width + 7) / 8;
-  std::memset(row, 0, width_bytes);
-  const std::uint16_t* tables[2] = {kTables.white, kTables.black};
-  const int shifts[2] = {64 - kWhiteBits, 64 - kBlackBits};
+namespace {
 
-  std::uint32_t x = 0;
-  int colour = 0;  // 0 white, 1 black
-  bool after_makeup = false;
-  // The loop works on local copies of the window; they go back to `in`
-  // before it refills.
+// Bits for the inner loop of decoder A: up to 64 of them held in a register,
+// most significant first, topped up eight bytes at a time while the window
+// has data well ahead. Near the end of the window each code goes through
+// BitInput, which refills the window or finds the end of the data.
+struct BitState {
+  std::uint64_t acc = 0;
+  int count = 0;  // bits of acc in use
+  const std::uint8_t* next = nullptr;
+  const std::uint8_t* fast_end = nullptr;  // topping up reads 8 bytes from next while next <= fast_end
+  bool tail = false;                       // within the last 16 bytes of the data: tail_bit is the position
+  std::size_t tail_bit = 0;
+};
+
+inline std::uint64_t load_be64(const std::uint8_t* p) {
+  std::uint64_t w;
+  std::memcpy(&w, p, 8);
+  return __builtin_bswap64(w);
+}
+
+inline std::size_t position_of(const BitInput& in, const BitState& s) {
+  return s.tail ? s.tail_bit : static_cast<std::size_t>(s.next - in.data()) * 8 - static_cast<std::size_t>(s.count);
+}
+
+// Fast mode from a bit position when the window holds 16 bytes past it.
+inline bool reload(const BitInput& in, BitState& s, std::size_t bit) {
   const std::uint8_t* data = in.data();
-  std::size_t bit = in.bit();
-  std::size_t limit = in.limit();
+  if (in.limit() < bit + 128) {
+    s.tail = true;
+    s.tail_bit = bit;
+    s.count = 0;
+    s.fast_end = data;
+    s.next = data + 1;  // past fast_end: every code takes the careful way
+    return false;
+  }
+  s.tail = false;
+  s.acc = load_be64(data + (bit >> 3)) << (bit & 7);
+  s.count = 64 - static_cast<int>(bit & 7);
+  s.next = data + (bit >> 3) + 8;
+  s.fast_end = data + (in.limit() >> 3) - 8;
+  return true;
+}
 
-  auto next_entry = [&](std::uint16_t& entry) -> LineStatus {
-    if (bit + kBlackBits > limit) {
-      in.set_bit(bit);
-      in.need(kBlackBits);
-      data = in.data();
-      bit = in.bit();
-      limit = in.limit();
-      if (bit >= limit) return LineStatus::OutOfData;
+// A code from the register, which holds at least 13 bits; special entries
+// are not used up.
+__attribute__((always_inline)) inline std::uint16_t take(BitState& s, const std::uint16_t* table, int index_bits) {
+  const std::uint16_t entry = table[s.acc >> (64 - index_bits)];
+  if (__builtin_expect(entry >= kSpecial, 0)) return entry;
+  const unsigned length = entry & 15u;
+  s.acc <<= length;
+  s.count -= static_cast<int>(length);
+  return entry;
+}
+
+// The slow way to the next code: refill the window, or read the last bytes
+// of the data one code at a time.
+__attribute__((noinline)) std::uint16_t careful(BitInput& in, BitState& s, const std::uint16_t* table, int index_bits,
+                                                bool& out_of_data) {
+  in.set_bit(position_of(in, s));
+  in.need(2048);  // may move the window's data
+  const std::size_t bit = in.bit();
+  if (reload(in, s, bit)) return take(s, table, index_bits);
+  const std::int64_t avail = in.available();
+  if (avail <= 0) {
+    out_of_data = true;
+    return kNoCode;
+  }
+  const std::uint16_t entry = table[in.peek64() >> (64 - index_bits)];
+  const unsigned length = entry & 15u;
+  if (entry == kNoCode || static_cast<std::int64_t>(length) > avail) {
+    out_of_data = avail < kBlackBits || static_cast<std::int64_t>(length) > avail;
+    return kNoCode;
+  }
+  if (entry >= kSpecial) return entry;
+  s.tail_bit = bit + length;
+  return entry;
+}
+
+// The next code of a colour: its table entry, used up unless it is a
+// special entry; kNoCode with `out_of_data` when the data ended.
+__attribute__((always_inline)) inline std::uint16_t next_code(BitInput& in, BitState& s, const std::uint16_t* table,
+                                                              int index_bits, bool& out_of_data) {
+  if (__builtin_expect(s.count < kBlackBits, 0)) {
+    if (__builtin_expect(s.next > s.fast_end, 0)) {
+      // The state goes through memory only on this way.
+      BitState copy = s;
+      const std::uint16_t entry = careful(in, copy, table, index_bits, out_of_data);
+      s = copy;
+      return entry;
     }
-    const std::uint8_t* p = data + (bit >> 3);
-    std::uint64_t w = (std::uint64_t{p[0]} << 56) | (std::uint64_t{p[1]} << 48) | (std::uint64_t{p[2]} << 40) |
-                      (std::uint64_t{p[3]} << 32) | (std::uint64_t{p[4]} << 24);
-    w <<= (bit & 7);
-    entry = tables[colour][w >> shifts[colour]];
-    const unsigned length = entry & 15u;
-    const bool short_input = bit + kBlackBits > limit;
-    if (length == 0) return short_input ? LineStatus::OutOfData : LineStatus::BadCode;
-    if (bit + length > limit) return LineStatus::OutOfData;
-    if ((entry >> 4) == kEndOfLine) return LineStatus::EndOfLine;
-    bit += length;
-    return LineStatus::Done;
+    s.acc |= load_be64(s.next) >> s.count;
+    s.next += (63 - s.count) >> 3;
+    s.count |= 56;
+  }
+  return take(s, table, index_bits);
+}
+
+// The inner loop of decoder A. Runs of the lit colour are set in a row
+// cleared first; the other colour only moves the position. A run's makeup
+// and terminating codes are added up and written once.
+template <bool kWhiteLit>
+LineResult decode_line(BitInput& in, std::uint8_t* row, std::uint32_t width) {
+  const std::uint32_t row_bytes = (width + 7) / 8;
+  std::memset(row, 0, row_bytes);
+  std::uint32_t x = 0;
+  LineStatus stop = LineStatus::Done;
+  BitState bits;
+  reload(in, bits, in.bit());
+
+  // One run of a colour: makeup codes, then the terminating code. A makeup
+  // code that fills the line takes one more code with it (the terminating
+  // code behind it), which is not counted. False when a code stops the line.
+  auto run_of = [&](const std::uint16_t* table, int index_bits, std::uint32_t& total) __attribute__((always_inline)) {
+    total = 0;
+    bool makeup_filled = false;
+    for (;;) {
+      bool out_of_data = false;
+      const std::uint16_t entry = next_code(in, bits, table, index_bits, out_of_data);
+      if (__builtin_expect(entry >= kSpecial, 0)) {
+        stop = out_of_data ? LineStatus::OutOfData : entry == kNoCode ? LineStatus::BadCode : LineStatus::EndOfLine;
+        return false;
+      }
+      if (makeup_filled) return true;
+      const std::uint32_t run = entry >> 4;
+      total += run;
+      if (run < 64) return true;
+      makeup_filled = x + total >= width;
+    }
+  };
+  auto put = [&](std::uint32_t total, bool lit) __attribute__((always_inline)) {
+    const std::uint32_t n = std::min(total, width - x);
+    if (lit && n) set_run(row, x, n, row_bytes);
+    x += n;
   };
 
+  const std::uint16_t* white = kTables.white;
+  const std::uint16_t* black = kTables.black;
+  std::uint32_t total = 0;
   while (x < width) {
-    std::uint16_t entry;
-    LineStatus status = next_entry(entry);
-    if (status != LineStatus::Done) {
-      in.set_bit(bit);
-      return {status, x};
-    }
-    std::uint32_t run = entry >> 4;
-    std::uint32_t n = std::min(run, width - x);
-    if (colour == 0 && n) set_run(row, x, n);
-    x += n;
-    if (run >= 64) {
-      after_makeup = true;
-    } else {
-      after_makeup = false;
-      colour ^= 1;
-    }
+    const bool ok = run_of(white, kWhiteBits, total);
+    put(total, kWhiteLit);
+    if (!ok || x >= width) break;
+    const bool ok_black = run_of(black, kBlackBits, total);
+    put(total, !kWhiteLit);
+    if (!ok_black) break;
   }
-  if (after_makeup) {
-    // The terminating code of the run that filled the line.
-    std::uint16_t entry;
-    LineStatus status = next_entry(entry);
-    if (status != LineStatus::Done) {
-      in.set_bit(bit);
-      return {status, x};
-    }
-  }
-  in.set_bit(bit);
-  return {LineStatus::Done, x};
+  in.set_bit(position_of(in, bits));
+  return {stop, x};
+}
+
+}  // namespace
+
+LineResult decode_line_a(BitInput& in, std::uint8_t* row, std::uint32_t width, bool white_lit) {
+  return white_lit ? decode_line<true>(in, row, width) : decode_line<false>(in, row, width);
 }
 
 Framing skip_end_of_line(BitInput& in) {

@@ -23,9 +23,12 @@ namespace veldra::formats {
 
 namespace fax {
 
-// A table entry: run << 4 | code length; 0 for bits that start no code.
-// Runs of 64 and above are makeup codes; kEndOfLine marks the end-of-line code.
+// A table entry: run << 4 | code length. Runs of 64 and above are makeup
+// codes; kEndOfLine marks the end-of-line code, and bits that start no code
+// have kNoCode (length 0). Both special entries are at least kSpecial.
 inline constexpr std::uint16_t kEndOfLine = 0xFFF;
+inline constexpr std::uint16_t kNoCode = 0xFFE0;
+inline constexpr std::uint16_t kSpecial = 0xFFE0;
 inline constexpr int kWhiteBits = 12;
 inline constexpr int kBlackBits = 13;
 
@@ -118,11 +121,12 @@ struct LineResult {
 };
 
 // Decoder A: one line of `width` pels into `row` (ceil(width / 8) bytes, all
-// of them written): white runs as 1 bits, black runs as 0 bits, the bits
-// past the width 0. Runs reaching past the end of the line are clipped. When
-// a makeup code completes the line, the terminating code behind it is used
-// up too. The caller aligns to the next byte where the format wants it.
-LineResult decode_line_a(BitInput& in, std::uint8_t* row, std::uint32_t width);
+// of them written): white runs as 1 bits, black runs as 0 bits (the other
+// way round without `white_lit`), the bits past the width 0. Runs reaching
+// past the end of the line are clipped. When a makeup code completes the
+// line, the terminating code behind it is used up too. The caller aligns to
+// the next byte where the format wants it.
+LineResult decode_line_a(BitInput& in, std::uint8_t* row, std::uint32_t width, bool white_lit = true);
 
 // Group 3 framing in front of a line: fill bits and end-of-line codes.
 enum class Framing {

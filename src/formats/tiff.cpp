@@ -116,6 +116,7 @@ ReadResult TiffReader::check_header(std::span<const std::uint8_t> header, ReadCo
   m_coding = Coding::Plain;
   m_rows_per_strip = 0;
   m_invert = false;
+  m_white_runs_lit = true;
   m_reverse_bits = false;
   m_strip_offsets.clear();
 
@@ -199,10 +200,13 @@ ReadResult TiffReader::check_header(std::span<const std::uint8_t> header, ReadCo
     if (!order.array(source, counts, strips, byte_counts)) return ReadResult::refused("the strip byte counts cannot be read");
   }
 
-  // White becomes a lit dot whatever the coding: the run codes give white
-  // as 0 bits like plain rows of a white-is-zero picture.
+  // White becomes a lit dot whatever the coding. The run codes give the
+  // 0 bits of the picture as white runs, so in a black-is-zero picture
+  // their "black" runs are the white pels.
   const bool black_is_zero = photometric == 1;
-  m_invert = (m_coding == Coding::Plain || m_coding == Coding::PackBits) ? !black_is_zero : black_is_zero;
+  const bool coded = m_coding == Coding::Huffman || m_coding == Coding::Group3;
+  m_invert = !coded && !black_is_zero;
+  m_white_runs_lit = !black_is_zero;
   m_reverse_bits = fill_order == 2;
   info.size = m_size;
   return ReadResult::complete();
@@ -234,17 +238,17 @@ ReadResult TiffReader::decode_body(ReadContext& context) {
         case Coding::Plain: ok = in.read(row, width_bytes) == width_bytes; break;
         case Coding::PackBits: ok = unpack_bits(in, row, width_bytes); break;
         case Coding::Huffman: {
-          ok = fax::decode_line_a(in, row, pels).status == fax::LineStatus::Done;
+          ok = fax::decode_line_a(in, row, pels, m_white_runs_lit).status == fax::LineStatus::Done;
           in.align();
           break;
         }
         case Coding::Group3: {
           ok = fax::skip_end_of_line(in) == fax::Framing::Line;
           if (!ok) break;
-          fax::LineResult line = fax::decode_line_a(in, row, pels);
-          // A line cut short by an end-of-line code ends white.
+          fax::LineResult line = fax::decode_line_a(in, row, pels, m_white_runs_lit);
+          // A line cut short by an end-of-line code ends with a white run.
           if (line.status == fax::LineStatus::EndOfLine) {
-            set_pels(row, line.pels, pels);
+            if (m_white_runs_lit) set_pels(row, line.pels, pels);
           } else {
             ok = line.status == fax::LineStatus::Done;
           }

@@ -23,6 +23,7 @@ class TiffReader final : public Reader {
   Coding m_coding = Coding::Plain;
   std::uint32_t m_rows_per_strip = 0;  // 0: one strip
   bool m_invert = false;               // stored bits are the inverse of lit dots
+  bool m_white_runs_lit = true;        // run codes: white runs are the lit dots
   bool m_reverse_bits = false;         // fill order 2
   std::vector<std::uint32_t> m_strip_offsets;
 };
