@@ -391,3 +391,34 @@ TEST(PdaTest, CodedLinesSpanningRecordsOfAnySize) {
 
 }  // namespace
 }  // namespace veldra::formats
+
+namespace veldra::formats {
+namespace {
+
+// Damaged copies of every file of these formats: bytes changed, the file
+// cut short. Under the sanitizers a read or write outside a buffer fails
+// the test; the picture never holds more than the header declared.
+TEST(FaxTest, DamagedFilesStayInsideTheirPictures) {
+  const std::vector<std::pair<FormatId, std::string>> files = {
+      {FormatId::Tiff, "formats/tiff/im_packbits_strips.tif"}, {FormatId::Tiff, "formats/tiff/tiffcp_g3_fill_strips.tif"},
+      {FormatId::Tiff, "formats/tiff/pil_ccitt_rle.tif"},      {FormatId::Tiff, "formats/tiff/fax2tiff_g3.tif"},
+      {FormatId::Wips, "formats/tiff/wips_records.img"},       {FormatId::Isf, "formats/fax/wide_coded.isf"},
+      {FormatId::Pda, "formats/fax/wide_g3.pda"},              {FormatId::Pda, "formats/fax/wide_rows.pda"},
+  };
+  std::mt19937 rng(7);
+  for (const auto& [id, name] : files) {
+    const std::vector<std::uint8_t> original = read_fixture(name);
+    for (int trial = 0; trial < 150; ++trial) {
+      std::vector<std::uint8_t> bytes = original;
+      const int changes = 1 + static_cast<int>(rng() % 8);
+      for (int i = 0; i < changes; ++i) bytes[rng() % bytes.size()] = static_cast<std::uint8_t>(rng());
+      if (trial % 3 == 0) bytes.resize(rng() % bytes.size());
+      DecodedPicture got = decode(id, bytes);
+      if (got.result.refused_header()) continue;
+      EXPECT_LE(got.bitmap.bytes.size(), got.info.size.total_bytes()) << name << " trial " << trial;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace veldra::formats
