@@ -331,6 +331,25 @@ TEST(PdaTest, TwoEndOfLineCodesEndThePicture) {
   EXPECT_EQ(std::vector<std::uint8_t>(got.bitmap.bytes.begin(), got.bitmap.bytes.begin() + pbm.bytes.size()), pbm.bytes);
 }
 
+TEST(PdaTest, RunsLongerThanThePictureWidthAreSkipped) {
+  // Divisor 2: 24 pels make a picture one byte (8 pels) wide, and runs of
+  // more than 8 pels are passed over without moving the output.
+  BitWriter w;
+  w.bits(test::fax::kEol);
+  test::fax::put_line(w, {2, 9, 2, 4, 7});
+  w.bits(test::fax::kEol);
+  w.bits(test::fax::kEol);
+  std::vector<std::uint8_t> file = pda_header('1', "00024", "00004", '2');
+  std::string len = std::to_string(10000 + w.bytes().size()).substr(1);
+  file.insert(file.end(), len.begin(), len.end());
+  file.insert(file.end(), w.bytes().begin(), w.bytes().end());
+  DecodedPicture got = decode(FormatId::Pda, file);
+  EXPECT_EQ(got.info.size.width_bytes, 1u);
+  EXPECT_EQ(got.result.status, ReadStatus::EndedEarly);
+  // White 2, black 9 skipped, white 2, black 4 (pels 4-7), white 7.
+  EXPECT_EQ(got.bitmap.bytes, (std::vector<std::uint8_t>{0x0F}));
+}
+
 TEST(PdaTest, LongRecordsAndBadRecords) {
   // Rows of 9999 bytes in records as long as the length field allows, 16 to
   // a batch: more than any fixed buffer would hold at once.
