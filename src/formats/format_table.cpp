@@ -6,6 +6,7 @@
 #include "formats/bsave.h"
 #include "formats/cut.h"
 #include "formats/degas.h"
+#include "formats/fax.h"
 #include "formats/gem.h"
 #include "formats/identify.h"
 #include "formats/libraries.h"
@@ -14,6 +15,7 @@
 #include "formats/pcx.h"
 #include "formats/rasters.h"
 #include "formats/rle.h"
+#include "formats/tiff.h"
 
 namespace veldra::formats {
 
@@ -28,17 +30,21 @@ const FormatRow kRows[] = {
     {FormatId::Cut, "CUT", "cut", "Dr. Halo CUT", kCutHeaderLength, make_cut_reader, nullptr},
     {FormatId::Bsave, "BAS", "bsave", "screen BLOAD/BSAVE images", 7, make_bsave_reader, make_bsave_writer},
     {FormatId::Ras, "RAS", "ras", "Show file RAS", 0, make_ras_reader, nullptr},
+    {FormatId::Wips, "IMG", "wips", "Datacopy Corp. uncompressed WIPS Files", 512, make_wips_reader, nullptr},
     {FormatId::Rle, "RLE", "rle", "CompuServe RLE", kRleHeaderLength, make_rle_reader, nullptr},
     {FormatId::MacPaint, "MAC", "mac", "MacPaint, with or without MacBinary header", 128, make_macpaint_reader,
      make_macpaint_writer},
     {FormatId::Pcx, "PCX", "pcx", "PC Paintbrush", kPcxHeaderLength, make_pcx_reader, make_pcx_writer},
+    {FormatId::Tiff, "TIF", "tiff", "Aldus - Microsoft TIFF files", 10, make_tiff_reader, nullptr},
     {FormatId::Fontasy, "RAW", "fontasy", "FONTASY load block, BASIC PUT/GET", 4, make_fontasy_reader,
      make_fontasy_writer},
     {FormatId::GemImg, "IMG", "gem", "GEM paint image", 16, make_gem_reader, make_gem_writer},
+    {FormatId::Isf, "IMG", "isf", "IBM Image Support Facility 2 v1.00", 6, make_isf_reader, nullptr},
     {FormatId::Degas, "PI1", "degas", "DEGAS (Atari ST), uncompressed", 32, make_degas_reader, nullptr},
     {FormatId::FirstPublisher, "ART", "art", "PFS First Publisher ART", 8, make_art_reader, nullptr},
     {FormatId::NewsroomCa, "CA ", "ca", "Newsroom Pro CA", 32, make_ca_reader, nullptr},
     {FormatId::Guess, "???", "guess", "best guess from the first bytes", 3, make_guess_reader, nullptr},
+    {FormatId::Pda, "PDA", "pda", "PALANTIR PDA Uncompressed", 26, make_pda_reader, nullptr},
     {FormatId::Dcx, "DCX", "dcx", "multi-page PCX fax file", kDcxTableLength, make_dcx_reader, nullptr},
     {FormatId::PrintShop, "DAT", "shop", "PrintShop graphics libraries", 0, make_printshop_reader, nullptr},
     {FormatId::NewsMaster, "SHP", "shp", "NewsMaster graphics libraries", 0, make_newsmaster_reader, nullptr},
