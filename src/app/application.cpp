@@ -148,20 +148,26 @@ int Application::run() {
   } catch (const core::ProgramExit&) {
   } catch (const platform::WindowClosed&) {
   }
-  write_dumps();
+  const bool written = write_dumps();
   m_expanded.release();
   take_down(kFarewell);
-  return 0;
+  return written ? 0 : 1;
 }
 
-void Application::write_dumps() {
+bool Application::write_dumps() {
+  bool written = true;
   std::string error;
   if (!m_options.screenshot.empty() &&
-      !platform::write_screen_image(m_machine.video.render(), m_options.screenshot, error))
+      !platform::write_screen_image(m_machine.video.render(), m_options.screenshot, error)) {
     std::cerr << "veldra: " << error << '\n';
+    written = false;
+  }
   if (!m_options.dump_page.empty() && m_page.conventional_blocks() > 0 &&
-      !core::write_page_pbm(m_page, m_options.dump_page, error))
+      !core::write_page_pbm(m_page, m_options.dump_page, error)) {
     std::cerr << "veldra: " << error << '\n';
+    written = false;
+  }
+  return written;
 }
 
 }  // namespace veldra::app

@@ -55,8 +55,14 @@ class Host {
   virtual bool headless() const = 0;
 };
 
-// Writes the screen image as PNG, or as PBM when the name ends in .pbm (a
-// lit pel is white, PBM 0). Returns false with a message on failure.
+// The picture file formats the program writes, told by the name's extension
+// (in either case).
+enum class ImageFormat { Unknown, Png, Pbm };
+ImageFormat image_format_of(const std::string& path);
+
+// Writes the screen image as PNG or PBM (a lit pel is white, PBM 0), as the
+// name's extension says. Returns false with a message on failure or when the
+// extension is neither.
 bool write_screen_image(const ScreenImage& image, const std::string& path, std::string& error);
 
 // Text written to the console (the farewell text at exit).

@@ -55,9 +55,10 @@ class CommandLine : public ::testing::Test {
 
   void write(const std::string& name, const std::string& text) { std::ofstream(dir / name) << text; }
 
-  RunResult run(const std::string& arguments) {
-    const std::string command = "cd '" + dir.string() + "' && '" + VELDRA_BINARY + "' " + arguments +
-                                " > out.txt 2> err.txt < /dev/null";
+  // `launcher` comes before the program (an environment, a time limit).
+  RunResult run(const std::string& arguments, const std::string& launcher = "") {
+    const std::string command = "cd '" + dir.string() + "' && " + launcher + " '" + VELDRA_BINARY + "' " +
+                                arguments + " > out.txt 2> err.txt < /dev/null";
     RunResult result;
     const int raw = std::system(command.c_str());
     result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -153,9 +154,13 @@ TEST_F(CommandLine, RunningOutOfScriptEndsWithStatusThree) {
 }
 
 TEST_F(CommandLine, BadOptionsExitWithStatusTwo) {
+  write("file.txt", "not a folder");
   for (const char* arguments : {"--headless --no-such-option", "--headless --adapter tandy",
                                 "--headless --conventional lots", "--headless --keys missing.keys",
-                                "--headless --keys"}) {
+                                "--headless --keys", "--headless --screenshot s.gif QY",
+                                "--headless --dump-page p.png QY", "--headless --drive D=missing QY",
+                                "--headless --drive D=file.txt QY", "--headless --scanner missing.pbm QY",
+                                "--headless --printer LPT1=missing/out.prn QY"}) {
     const RunResult r = run(arguments);
     EXPECT_EQ(r.status, 2) << arguments;
     EXPECT_FALSE(r.err.empty()) << arguments;
@@ -165,10 +170,25 @@ TEST_F(CommandLine, BadOptionsExitWithStatusTwo) {
 }
 
 TEST_F(CommandLine, ABadKeyScriptExitsWithStatusTwoNamingTheLine) {
-  write("bad.keys", "<Esc>\n<Escape>\n");
-  const RunResult r = run("--headless --keys bad.keys");
-  EXPECT_EQ(r.status, 2);
-  EXPECT_NE(r.err.find("line 2"), std::string::npos) << r.err;
+  struct Case {
+    const char* script;
+    const char* line;
+    const char* names;  // what the message must name besides the line
+  };
+  const Case cases[] = {
+      {"<Esc>\n<Escape>\n", "line 2", "Escape"},
+      {"<Esc> # leave the menu\n\n  \"E\" Enter <Enter>\n", "line 3", "'Enter'"},  // not typed as E-n-t-e-r
+      {"<Esc>\n<Right*16>\n", "line 2", "15"},
+      {"<Esc>\n\"two\nlines\" <Snap shot.jpg>\n", "line 3", "shot.jpg"},
+  };
+  for (const Case& c : cases) {
+    write("bad.keys", c.script);
+    const RunResult r = run("--headless --keys bad.keys");
+    EXPECT_EQ(r.status, 2) << c.script;
+    EXPECT_NE(r.err.find(c.line), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(c.names), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "") << "the program did not start";
+  }
 }
 
 // ------------------------------------------------------------- page dump
@@ -346,6 +366,28 @@ INSTANTIATE_TEST_SUITE_P(
                       ShotCase{"Att", "--adapter att", "<Esc>", "att.pbm", 640, 400},
                       ShotCase{"Png", "", "<Esc>", "vga.png", 640, 480}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// A picture that cannot be written is an error a script must notice: a
+// message, status 1; a failing <Snap> ends the run there.
+TEST_F(CommandLine, PicturesThatCannotBeWrittenEndWithStatusOne) {
+  write("snap.keys", "<Esc> <Snap missing/menu.pbm> <F5> <Snap later.pbm>\n");
+  struct Case {
+    const char* arguments;
+    const char* file;
+  };
+  const Case cases[] = {
+      {"--headless --screenshot missing/s.png QY", "missing/s.png"},
+      {"--headless --screenshot missing/s.pbm", "missing/s.pbm"},  // the script ran out
+      {"--headless --dump-page missing/p.pbm QY", "missing/p.pbm"},
+      {"--headless --keys snap.keys", "missing/menu.pbm"},
+  };
+  for (const Case& c : cases) {
+    const RunResult r = run(c.arguments);
+    EXPECT_EQ(r.status, 1) << c.arguments;
+    EXPECT_NE(r.err.find(c.file), std::string::npos) << r.err;
+  }
+  EXPECT_FALSE(fs::exists(dir / "later.pbm")) << "the script stopped at the failing snap";
+}
 
 TEST_F(CommandLine, SnapWritesAScreenshotMidScript) {
   write("snap.keys", "<Snap menu.pbm> <Esc> <F5> <Snap cga.pbm>\n");
