@@ -15,6 +15,9 @@ struct LeaveMenuLevel {};
 struct AbandonLeaf {};
 // Ctrl-Break: blop, then the root menu.
 struct CtrlBreak {};
+// The window's close button: reaches the top like Ctrl-Break (whatever
+// catches a break catches this too), then the QUIT menu asks.
+struct CloseRequest : CtrlBreak {};
 // QUIT/YES: leave the program normally.
 struct ProgramExit {};
 

@@ -17,8 +17,9 @@ namespace veldra::platform {
 // script has nothing left to type. Only the outermost level catches it.
 struct ScriptEnded {};
 
-// Thrown when the window was closed: the program ends as if it had quit.
-struct WindowClosed {};
+// Thrown when the program is told to end from outside (an interrupt or
+// termination signal): it ends as if it had quit.
+struct EndRequested {};
 
 // The PC speaker. A sound is a named sequence of tones or one-bit samples;
 // every call returns when the sound has been played.

@@ -16,8 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "../support/settings_rig.h"
 #include "app/application.h"
 #include "ui/config_record.h"
+#include "ui/menu_tree.h"
 
 namespace veldra {
 namespace {
@@ -433,6 +435,51 @@ TEST_F(CommandLine, CtrlBreakBlopsAndShowsTheRootMenu) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, kFarewell);
   EXPECT_EQ(sounds_of(dir / "s.log"), "blop\n");
+}
+
+// <Close> makes the request the window's close button makes. From the
+// middle of a range selection it reaches the QUIT menu, as Ctrl-Break
+// reaches the root menu, and the half-chosen range does nothing to the page.
+TEST_F(CommandLine, ACloseRequestOffersTheQuitMenuAndLeavesThePageAlone) {
+  // A box, then IMAGE/FIXED/NEGATE over a range whose second corner is never
+  // given: QUIT/NO, and the Enter that would have ended the range reaches
+  // VIEW mode instead.
+  const std::string box = "\"DB\" <Enter> <Right> <Right> <Down> <Down> <Down> <Enter> <Esc> <Esc> / ";
+  write("box.keys", box + "\n");
+  write("close.keys", box + "\"IFN\" <Enter> <Right> <Down> <Close> <Snap quit.pbm> \"N\" <Enter>\n");
+  const RunResult before = run("--headless --ems 0 --keys box.keys --dump-page before.pbm");
+  ASSERT_EQ(before.status, 3) << before.err;
+  const RunResult closed = run("--headless --ems 0 --keys close.keys --dump-page after.pbm");
+  ASSERT_EQ(closed.status, 3) << "the program is still running: " << closed.err;
+  EXPECT_EQ(closed.out, "");
+  EXPECT_TRUE(read_all(dir / "after.pbm") == read_all(dir / "before.pbm")) << "the page changed";
+
+  test_support::ScreenReader screen(*test_support::read_pbm(dir / "quit.pbm"));
+  using Ink = test_support::ScreenReader::Ink;
+  std::string labels = ui::quit_menu().labels;
+  labels.resize(79, ' ');
+  EXPECT_EQ(screen.read(0, 0, 79, 0, Ink::Either, 13), labels);
+  EXPECT_TRUE(screen.inverted(0, 0, labels.substr(0, 7), 0, 13)) << "NO is highlighted";
+}
+
+TEST_F(CommandLine, ASecondCloseRequestWhileQuitAsksEndsTheProgram) {
+  struct Case {
+    const char* keys;
+    int status;
+  };
+  const Case cases[] = {
+      {"<Close> <Close>", 0},
+      {"<Esc> <F10> <Close>", 0},              // QUIT asked from VIEW mode
+      {"\"Q\" <Close>", 0},                    // QUIT chosen on the menu bar
+      {"<Close> <Esc> <Close> <Esc>", 3},      // each close answered: back in VIEW mode
+      {"<Close> <F1> <Close> <Esc> <Esc>", 3},  // the help screen is not QUIT
+  };
+  for (const Case& c : cases) {
+    write("k.keys", c.keys);
+    const RunResult r = run("--headless --keys k.keys");
+    EXPECT_EQ(r.status, c.status) << c.keys;
+    EXPECT_EQ(r.out, c.status == 0 ? kFarewell : "") << c.keys;
+  }
 }
 
 TEST_F(CommandLine, F10InViewModeOffersTheQuitMenu) {

@@ -202,6 +202,9 @@ SdlHost::SdlHost(VideoHardware& video, Keyboard& keyboard, Mouse& mouse, int sca
     : m_video(video), m_keyboard(keyboard), m_mouse(mouse), m_requested_scale(std::max(0, scale)) {
   // Alt-F4 is one of the program's keys, not a request to close.
   SDL_SetHint(SDL_HINT_WINDOWS_NO_CLOSE_ON_ALT_F4, "1");
+  // The close button arrives as a window event and asks first (see
+  // handle_event); SDL_QUIT then only stands for a signal to end.
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw sdl_failure("cannot start SDL video");
 
   try {
@@ -448,7 +451,7 @@ int SdlHost::clock_seconds() {
 
 void SdlHost::handle_event(const SDL_Event& event) {
   switch (event.type) {
-    case SDL_QUIT: throw WindowClosed{};
+    case SDL_QUIT: throw EndRequested{};
     case SDL_KEYDOWN: handle_key_down(event.key); break;
     case SDL_KEYUP: handle_key_up(event.key); break;
     case SDL_MOUSEMOTION:
@@ -473,6 +476,7 @@ void SdlHost::handle_event(const SDL_Event& event) {
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_MAXIMIZED: m_redraw = true; break;
+        case SDL_WINDOWEVENT_CLOSE: m_keyboard.request_close(); break;
         case SDL_WINDOWEVENT_ENTER:
         case SDL_WINDOWEVENT_LEAVE: m_pointer_known = false; break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
