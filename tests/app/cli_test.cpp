@@ -193,6 +193,31 @@ TEST_F(CommandLine, ABadKeyScriptExitsWithStatusTwoNamingTheLine) {
   }
 }
 
+// ----------------------------------------------------------- the window
+
+// Runs the program for a window; the time limit only keeps a broken build
+// from hanging the suite.
+const char* const kNoDisplay = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout -k 1 1";
+constexpr int kTimedOut = 124;
+
+TEST_F(CommandLine, WithoutADisplayTheWindowIsRefusedAtOnce) {
+  const RunResult r = run("QY", kNoDisplay);
+  EXPECT_NE(r.status, 0) << r.err;
+  EXPECT_NE(r.status, kTimedOut) << "still waiting after a second, on a window nobody can see";
+  EXPECT_NE(r.err.find("--headless"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out, "");
+}
+
+TEST_F(CommandLine, AnInvisibleDriverIsTakenWhenTheUserAsksForIt) {
+  const RunResult r = run("QY", "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen timeout -k 1 20");
+  if (r.err.find("built without a window") != std::string::npos) GTEST_SKIP() << "no window back end";
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, kFarewell);
+  // Whatever the sound libraries say while no sound device answers stays
+  // hidden; at most one line says the sound is off.
+  EXPECT_TRUE(r.err.empty() || r.err == "veldra: no sound device found; sound is off\n") << r.err;
+}
+
 // ------------------------------------------------------------- page dump
 
 void expect_blank_page_with_marker(const Pbm& pbm) {

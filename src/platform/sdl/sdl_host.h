@@ -56,6 +56,14 @@ class SdlHost : public Host {
   void upload(const ScreenImage& image);
   void fit_window_to(Size display);
   int choose_scale(Size display) const;
+  // The window manager's frame around the window, in screen pixels.
+  struct Frame {
+    int top = 0;  // the title bar
+    int left = 0;
+    int bottom = 0;
+    int right = 0;
+  };
+  Frame window_frame() const;
   void draw();
   void drop_textures();
   void release();
