@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "formats/vlz.h"
+
 namespace veldra::formats {
 
 namespace {
@@ -10,6 +12,7 @@ namespace {
 // Readers and writers of each family are declared next to their rows.
 const FormatRow kRows[] = {
     // Rows are added here as their formats are built, in id order.
+    {FormatId::Vlz, "VLZ", "vlz", "VELDRA's own compressed pictures", 10, make_vlz_reader, make_vlz_writer},
     {FormatId::Guess, "???", "guess", "best guess from the first bytes", 3, nullptr, nullptr},
 };
 
