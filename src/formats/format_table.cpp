@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "formats/gif.h"
 #include "formats/vlz.h"
 
 namespace veldra::formats {
@@ -13,6 +14,8 @@ namespace {
 const FormatRow kRows[] = {
     // Rows are added here as their formats are built, in id order.
     {FormatId::Vlz, "VLZ", "vlz", "VELDRA's own compressed pictures", 10, make_vlz_reader, make_vlz_writer},
+    {FormatId::Gif, "GIF", "gif", "Compuserve Graphics Interchange Format, colours as bit planes", 13,
+     make_gif_reader, nullptr},
     {FormatId::Guess, "???", "guess", "best guess from the first bytes", 3, nullptr, nullptr},
 };
 
