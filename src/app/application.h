@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "app/options.h"
@@ -19,10 +20,13 @@
 #include "draw/pointer.h"
 #include "draw/typing.h"
 #include "imageops/leaves/image_operations.h"
+#include "scan/leaves/local_device_area.h"
+#include "scan/leaves/scan_leaves.h"
 #include "platform/dos_files.h"
 #include "platform/host.h"
 #include "platform/input.h"
 #include "platform/memory.h"
+#include "platform/scan_devices.h"
 #include "platform/video.h"
 #include "ui/fonts.h"
 #include "ui/help.h"
@@ -43,7 +47,20 @@ struct Machine {
       : memory(static_cast<std::size_t>(options.conventional_kb) * 1024),
         ems(static_cast<std::uint16_t>(options.ems_kb / 16)),
         video(options.adapter),
-        files(drive_folders(options)) {}
+        files(drive_folders(options)),
+        paper(load_paper(options)),
+        scanner(paper, options.device_fault),
+        board(ems, paper, start_folder(options), options.device_fault) {}
+  // Drive C:'s folder: where the port files and the printed pages go.
+  static std::filesystem::path start_folder(const Options& options) {
+    const auto c = options.drives.find('C');
+    return c != options.drives.end() ? std::filesystem::path(c->second) : std::filesystem::current_path();
+  }
+  // The paper in the scanner; none (and no scanner driver) without --scanner.
+  static std::shared_ptr<const platform::Paper> load_paper(const Options& options) {
+    std::string ignored;  // the options were checked at start
+    return options.scanner.empty() ? nullptr : platform::Paper::load(options.scanner, ignored);
+  }
   static std::map<char, platform::Drive> drive_folders(const Options& options) {
     std::map<char, platform::Drive> drives;
     for (const auto& [letter, folder] : options.drives) {
@@ -58,6 +75,9 @@ struct Machine {
   platform::Keyboard keyboard;
   platform::Mouse mouse;
   platform::DosFiles files;
+  std::shared_ptr<const platform::Paper> paper;
+  platform::ScannerDriver scanner;
+  platform::JlaserBoard board;
 };
 
 class Application {
@@ -95,6 +115,8 @@ class Application {
   ui::KeyRoutine& keys() { return m_keys; }
   ui::ScreenText& text() { return m_text; }
   core::ExpandedMemory& expanded() { return m_expanded; }
+  scan::ScanLeaves& scan_leaves() { return m_scan; }
+  scan::DeviceAreaAccess& scan_area() { return m_scan_area; }
 
  private:
   bool start_up();
@@ -131,6 +153,8 @@ class Application {
   imageops::ImageOperations m_image_operations;
   ui::Settings m_settings;
   ui::MemorySettings m_memory_settings;
+  scan::LocalDeviceArea m_scan_area;
+  scan::ScanLeaves m_scan;
 
   std::string m_start_directory;
   std::uint8_t* m_lzw = nullptr;

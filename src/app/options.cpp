@@ -44,7 +44,14 @@ const char* usage_text() {
          "                        drive letter X is folder DIR (C: is the start folder);\n"
          "                        :ro write-protects it, :full=N fills it after N bytes\n"
          "  --printer PORT=PATH   LPT1..LPT3, COM1..COM3 to a file, or =|command\n"
-         "  --scanner FILE        the paper in the scanner (PBM or PNG)\n"
+         "  --scanner FILE        the paper in the scanner (PBM or PNG; grey and colour are\n"
+         "                        thresholded or dithered as the scan mode says)\n"
+         "  --device-fault NAME[:N]\n"
+         "                        make the scanner or the JLASER board fail: reset, version,\n"
+         "                        parameters; a line read (the N-th, default the first):\n"
+         "                        no-board, time-out, overheat, paper-length, data-length;\n"
+         "                        the board: allocate, map, index, mode, start; its printer:\n"
+         "                        out-of-paper, parity, cartridge, jam, busy\n"
          "  --scale N             window scale (default: fit the desktop)\n"
          "  --mute                no sound\n";
 }
@@ -92,6 +99,12 @@ bool parse_options(const std::vector<std::string>& args, Options& o, std::string
       if (!value(o.sound_log)) return false;
     } else if (a == "--scanner") {
       if (!value(o.scanner)) return false;
+    } else if (a == "--device-fault") {
+      if (!value(v)) return false;
+      if (!platform::parse_device_fault(v, o.device_fault)) {
+        error = "unknown device fault '" + v + "'";
+        return false;
+      }
     } else if (a == "--adapter") {
       if (!value(v)) return false;
       if (!platform::parse_adapter(v, o.adapter)) {
@@ -202,6 +215,11 @@ bool check_paths(const Options& o, std::string& error) {
     }
     if (fs::is_directory(o.scanner, ec)) {
       error = "--scanner " + o.scanner + ": that is a folder, not a picture";
+      return false;
+    }
+    std::string why;
+    if (!platform::Paper::load(o.scanner, why)) {
+      error = "--scanner " + o.scanner + ": not a PBM or PNG picture (" + why + ")";
       return false;
     }
   }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/dos_files.h"
+#include "platform/scan_devices.h"
 #include "platform/video.h"
 
 namespace veldra::app {
@@ -26,6 +27,7 @@ struct Options {
   std::map<char, platform::DriveFaults> drive_faults;  // :ro, :full=N of --drive
   std::map<std::string, std::string> ports; // LPT1.. COM3 -> file or |command
   std::string scanner;
+  platform::FaultPlan device_fault;         // --device-fault: a scanner or board failure to simulate
   int scale = 0;
   bool mute = false;
   std::string command_tail;
@@ -37,7 +39,8 @@ constexpr std::size_t kCommandTailLimit = 127;
 // False with a message when an option is unknown or its value is unusable.
 bool parse_options(const std::vector<std::string>& args, Options& options, std::string& error);
 // False with a message when a folder or file the options name is not there:
-// a drive's folder, the scanner's paper, the folder of a printer file.
+// a drive's folder, the scanner's paper (which must be a picture), the
+// folder of a printer file.
 bool check_paths(const Options& options, std::string& error);
 const char* usage_text();
 
