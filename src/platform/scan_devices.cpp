@@ -91,7 +91,7 @@ ScanCodes decode_scan_codes(std::uint8_t codes) {
   c.reduction = reduction == 0 ? 1 : reduction == 1 ? 2 : 4;
   static constexpr int kDpi[4] = {75, 150, 200, 300};
   c.dpi = kDpi[(codes >> 4) & 3];
-  if ((codes & 0x1F) == 0x12) {
+  if ((codes & 0x3F) == 0x12) {
     c.mode = ScanCodes::Mode::Clustered;
     return c;  // the density bits belong to the fatting code
   }

@@ -101,9 +101,10 @@ bool parse_device_fault(std::string_view text, FaultPlan& plan);
 // bits 7-6 (40h a half, 80h a quarter), resolution in bits 5-4 (75, 150, 200,
 // 300 DPI), mode in bits 3-2 (4 "or", 8 dither) and density in bits 1-0
 // (1 dark, 2 light). The fatting dither's code 12h shares bit 4 with the
-// resolution and bit 1 with the density; the devices take a byte whose low
-// five bits are 12h for the fatting dither (so a 150 DPI light scan in the
-// normal mode reads as fatting too).
+// resolution and bit 1 with the density, so no device can tell it from a
+// 150 DPI light scan in the normal mode: the devices take a byte whose low
+// six bits are 12h for the fatting dither at 150 DPI. With 200 or 300 DPI
+// the fatting code turns the byte into a 300 DPI light scan.
 struct ScanCodes {
   enum class Mode { Normal, Or, Bayer, Clustered };
   int reduction = 1;  // every n-th dot of a line is kept
