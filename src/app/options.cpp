@@ -34,6 +34,8 @@ const char* usage_text() {
          "                        :ro write-protects it, :full=N fills it after N bytes\n"
          "  --printer PORT=PATH   LPT1..LPT3, COM1..COM3 to a file, or =|command\n"
          "  --scanner FILE        the paper in the scanner (PBM or PNG)\n"
+         "  --open FILE           start with this picture on the page: any format\n"
+         "                        VELDRA reads, or PNG/PBM (placed as FILE/READ does)\n"
          "  --scale N             window scale (default: fit the desktop)\n"
          "  --mute                no sound\n";
 }
@@ -76,6 +78,8 @@ bool parse_options(const std::vector<std::string>& args, Options& o, std::string
       if (!value(o.sound_log)) return false;
     } else if (a == "--scanner") {
       if (!value(o.scanner)) return false;
+    } else if (a == "--open") {
+      if (!value(o.open_file)) return false;
     } else if (a == "--adapter") {
       if (!value(v)) return false;
       if (!platform::parse_adapter(v, o.adapter)) {
