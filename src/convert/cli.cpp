@@ -181,7 +181,7 @@ Outcome convert_one(const Settings& s, const std::string& input, const std::stri
               {}};
     }
     // Formats with only one page end the loop when the reader ignores pages.
-    if (s.all_pages && picture->format != "dcx" && picture->format != "tiff") break;
+    if (s.all_pages && picture->format != "dcx") break;
   }
   return o;
 }
