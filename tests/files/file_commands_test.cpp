@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../formats/picture_files.h"
+#include "formats/format_table.h"
 #include "../support/fixtures.h"
 #include "../support/settings_rig.h"
 
@@ -320,6 +321,35 @@ TEST(FileSave, BsaveOfTheCgaLayoutReadsBackTheSamePicture) {
   const test::Pnm source = pbm_fixture("formats/pcx/source.pbm");
   std::string where;
   EXPECT_EQ(differing(page_dump(dir), 48, picture_at(source, 0, 0), where), 0) << where;
+}
+
+TEST(FileSave, VlzOfARangeReadsBackTheSamePicture) {
+  ScratchDir dir;
+  copy_fixture("formats/pcx/pillow_v2.pcx", dir / "PIC.PCX");
+  // FILE SAVE VLZ with a new name, then FILE READ VLZ.
+  const std::string script = std::string(kReadPcx) + R"("/" "FSV" )" + keys("<Left>", 16) + keys("<Up>", 40) +
+                             "<Enter> " + keys("<Right>", 8) + keys("<Down>", 24) +
+                             R"(<Enter> <End> "KEPT" <Enter> <Esc> <Esc> "FRV" <Enter>)";
+  const auto run = test_support::run_script(dir.path(), script, {"--ems", "0", "--dump-page", "page.pbm"});
+  ASSERT_EQ(run.status, 3) << run.errors;
+  ASSERT_TRUE(fs::exists(dir / "KEPT.VLZ"));
+  EXPECT_EQ(test_support::read_bytes(dir / "KEPT.VLZ").at(0), 'V');
+  const test::Pnm source = pbm_fixture("formats/pcx/source.pbm");
+  std::string where;
+  EXPECT_EQ(differing(page_dump(dir), 100, picture_at(source, 0, 0), where), 0) << where;
+}
+
+TEST(FileFonts, WithoutAFontReaderTheLeafRefusesTheFile) {
+  if (const auto* row = formats::find_format(formats::FormatId::VlzFont); row && row->make_reader)
+    GTEST_SKIP() << "the font reader exists";
+  ScratchDir dir;
+  test_support::write_text(dir / "F.VLZ", "VDX font");
+  ProgramInside program(dir.path());
+  program.at("message", [&] {
+    EXPECT_TRUE(screen_of(program).shows("Error reading file header or unsupported file type"));
+  });
+  EXPECT_EQ(program.run(R"("FRF1" <Enter> <Snap message>)"), 3);
+  EXPECT_EQ(program.checks_run, 1);
 }
 
 // ------------------------------------------------------------------ --open
