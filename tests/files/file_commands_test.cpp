@@ -205,6 +205,39 @@ TEST(FileRead, MacPaintAsksAboutABadHeaderAndEnterLoadsIt) {
   EXPECT_EQ(program.checks_run, 2);
 }
 
+TEST(FileRead, AColourReaderSetsThePlanesAndThePalette) {
+  ScratchDir dir;
+  copy_fixture("formats/gem/planes4.img", dir / "FOUR.IMG");
+  auto record = test_support::default_record();
+  record[836] = 4;  // PLANES 4
+  test_support::write_bytes(dir / "CONFIG.VX", record);
+  ProgramInside program(dir.path());
+  program.at("read", [&] {
+    EXPECT_EQ(program.app->screen().planes, 4);
+    const auto& palette = program.app->file_driver().palette();
+    const std::uint8_t greys[4] = {0x00, 0x07, 0x38, 0x3F};
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(palette[static_cast<std::size_t>(i)], greys[i % 4]) << i;
+    EXPECT_EQ(palette[16], 0x00);  // the overscan register keeps its standard value
+  });
+  EXPECT_EQ(program.run(R"("FRMMG" <Enter> <Snap read>)"), 3);
+  EXPECT_EQ(program.checks_run, 1);
+}
+
+TEST(FileRead, ADcxFileAsksForItsPage) {
+  ScratchDir dir;
+  copy_fixture("formats/pcx/magick_two.dcx", dir / "TWO.DCX");
+  ProgramInside program(dir.path());
+  program.options.dump_page = (dir / "page.pbm").string();
+  program.at("prompt", [&] { EXPECT_TRUE(screen_of(program).shows("Enter Page: 1")); });
+  // FILE READ MORE MORE OTHER DCX; the field holds "1": replace it with 2.
+  EXPECT_EQ(program.run(R"("FRMMOD" <Enter> <Snap prompt> <Backspace> "2" <Enter>)"), 3);
+  EXPECT_EQ(program.checks_run, 1);
+  program.app->write_dumps();
+  const test::Pnm source = pbm_fixture("formats/pcx/page2.pbm");
+  std::string where;
+  EXPECT_EQ(differing(page_dump(dir), 100, picture_at(source, 0, 0), where), 0) << where;
+}
+
 TEST(FileCheck, ShowsItsVerdictAndLeavesTheMenuLevel) {
   ScratchDir dir;
   copy_fixture("formats/macpaint/macbinary.mac", dir / "SHIP.MAC");
