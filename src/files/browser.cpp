@@ -31,20 +31,20 @@ std::string directory_record(const platform::DirEntry& entry) {
 }
 
 Filespec split_filespec(std::string_view typed, char current_drive) {
-  Filespec spec;
-  spec.drive = current_drive;
+  Filespec parts;
+  parts.drive = current_drive;
   if (typed.size() >= 2 && typed[1] == ':') {
-    spec.drive = static_cast<char>(std::toupper(static_cast<unsigned char>(typed[0])));
+    parts.drive = static_cast<char>(std::toupper(static_cast<unsigned char>(typed[0])));
     typed.remove_prefix(2);
   }
   const std::size_t cut = typed.rfind('\\');
   std::string_view file = typed;
   if (cut != std::string_view::npos) {
-    spec.directory = std::string(typed.substr(0, cut));
+    parts.directory = std::string(typed.substr(0, cut));
     file = typed.substr(cut + 1);
   }
-  spec.pattern = file.empty() ? "*.*" : std::string(file);
-  return spec;
+  parts.pattern = file.empty() ? "*.*" : std::string(file);
+  return parts;
 }
 
 std::string FilePrompt::browser_text() {
@@ -133,10 +133,10 @@ void FilePrompt::page_down() {
 
 FilePrompt::Outcome FilePrompt::edit_filespec() {
   const ui::KeyValue key = m_notices.edit_field(kPathX, kBoxY + 3 * m_text.font_height(), kPathCells);
-  const Filespec spec = split_filespec(m_notices.input_text(), m_layer.drive());
-  m_layer.set_drive(spec.drive);
-  m_layer.set_directory(spec.directory);
-  m_layer.set_pattern(spec.pattern);
+  const Filespec parts = split_filespec(m_notices.input_text(), m_layer.drive());
+  m_layer.set_drive(parts.drive);
+  m_layer.set_directory(parts.directory);
+  m_layer.set_pattern(parts.pattern);
   if (key.key_class == ui::kEsc) {
     m_view.refresh();
     m_text.left_margin = 0;

@@ -67,10 +67,10 @@ TEST(Filespec, SplitsIntoDriveDirectoryAndPattern) {
                         Case{"d:", 'D', "", "*.*"}, Case{"C:\\A\\B\\", 'C', "\\A\\B", "*.*"},
                         Case{"C:\\*.*", 'C', "", "*.*"}}) {
     SCOPED_TRACE(c.typed);
-    const Filespec spec = files::split_filespec(c.typed, 'C');
-    EXPECT_EQ(spec.drive, c.drive);
-    EXPECT_EQ(spec.directory, c.directory);
-    EXPECT_EQ(spec.pattern, c.pattern);
+    const Filespec parts = files::split_filespec(c.typed, 'C');
+    EXPECT_EQ(parts.drive, c.drive);
+    EXPECT_EQ(parts.directory, c.directory);
+    EXPECT_EQ(parts.pattern, c.pattern);
   }
 }
 
