@@ -52,6 +52,8 @@ const char* usage_text() {
          "                        no-board, time-out, overheat, paper-length, data-length;\n"
          "                        the board: allocate, map, index, mode, start; its printer:\n"
          "                        out-of-paper, parity, cartridge, jam, busy\n"
+         "  --open FILE           start with this picture on the page: any format\n"
+         "                        VELDRA reads, or PNG/PBM (placed as FILE/READ does)\n"
          "  --scale N             window scale (default: fit the desktop)\n"
          "  --mute                no sound\n";
 }
@@ -105,6 +107,8 @@ bool parse_options(const std::vector<std::string>& args, Options& o, std::string
         error = "unknown device fault '" + v + "'";
         return false;
       }
+    } else if (a == "--open") {
+      if (!value(o.open_file)) return false;
     } else if (a == "--adapter") {
       if (!value(v)) return false;
       if (!platform::parse_adapter(v, o.adapter)) {
@@ -220,6 +224,16 @@ bool check_paths(const Options& o, std::string& error) {
     std::string why;
     if (!platform::Paper::load(o.scanner, why)) {
       error = "--scanner " + o.scanner + ": not a PBM or PNG picture (" + why + ")";
+      return false;
+    }
+  }
+  if (!o.open_file.empty()) {
+    if (!fs::exists(o.open_file, ec)) {
+      error = "--open " + o.open_file + ": there is no such file";
+      return false;
+    }
+    if (fs::is_directory(o.open_file, ec)) {
+      error = "--open " + o.open_file + ": that is a folder, not a picture";
       return false;
     }
   }

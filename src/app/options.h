@@ -28,6 +28,7 @@ struct Options {
   std::map<std::string, std::string> ports; // LPT1.. COM3 -> file or |command
   std::string scanner;
   platform::FaultPlan device_fault;         // --device-fault: a scanner or board failure to simulate
+  std::string open_file;                    // --open: a picture on the page at start
   int scale = 0;
   bool mute = false;
   std::string command_tail;
