@@ -35,7 +35,10 @@ Application::Application(const Options& options, Machine& machine, platform::Hos
       m_image_operations(m_page, m_pointer, m_view, m_sound, m_busy, m_breakpoints, m_session),
       m_settings(m_config, m_session, m_menu, m_notices, m_text, m_sound, m_keys, m_modes, m_view, m_page,
                  machine.files, m_screen),
-      m_memory_settings(m_page, m_expanded, m_config, m_view, m_notices, m_menu) {
+      m_memory_settings(m_page, m_expanded, m_config, m_view, m_notices, m_menu),
+      m_device_area(m_pointer, m_view, m_text, m_keys, m_sound),
+      m_print(m_page, m_config, m_pointer, m_view, m_text, m_keys, m_notices, m_sound, m_menu, m_busy, m_breakpoints,
+              machine.files, machine.ports, machine.capcard, m_device_area) {
   m_menu.set_help([this] { m_help.show(ui::kHelpMenu); });
   m_view_mode.on_help = [this] { m_help.show(ui::kHelpCursor); };
   m_view_mode.on_type = [this] { m_typing.run(); };
@@ -49,6 +52,7 @@ Application::Application(const Options& options, Machine& machine, platform::Hos
   m_image_operations.install(m_menu);
   m_settings.install();
   m_memory_settings.install();
+  m_print.install();
   m_text.set_suppressed_when([this] { return m_keys.macro_playing(); });
   m_modes.on_mode_set([this] { m_view.recompute_limits(); });
   m_menu.set_handler("QUIT/NO", [] { throw core::AbortToView{}; });
@@ -67,6 +71,7 @@ bool Application::start_up() {
   if (!m_lzw) return false;
   m_io_buffer = memory.allocate(kIoBufferBytes);
   if (!m_io_buffer) return false;
+  m_print.set_io_buffer(m_io_buffer, kIoBufferBytes);
   m_start_directory = "C:\\";
 
   // The configuration file replaces the built-in settings; without one the
