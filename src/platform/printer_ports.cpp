@@ -34,7 +34,7 @@ int HostPorts::port_number(std::string_view name) {
   return -1;
 }
 
-PortTarget HostPorts::parse_target(const std::string& value, const std::filesystem::path& start_folder) {
+PortTarget HostPorts::parse_target(const std::string& value) {
   PortTarget t;
   if (!value.empty() && value[0] == '|') {
     t.kind = PortTarget::Kind::Command;
@@ -42,8 +42,7 @@ PortTarget HostPorts::parse_target(const std::string& value, const std::filesyst
     return t;
   }
   t.kind = PortTarget::Kind::File;
-  const std::filesystem::path path(value);
-  t.where = (path.is_absolute() ? path : start_folder / path).string();
+  t.where = value;
   return t;
 }
 
@@ -54,7 +53,8 @@ HostPorts::HostPorts(const std::filesystem::path& start_folder, const std::map<s
   for (int i = 0; i < kPorts; ++i) {
     Port& p = m_ports[i];
     const auto it = targets.find(kNames[i]);
-    p.target = parse_target(it != targets.end() ? it->second : std::string(kNames[i]) + ".PRN", start_folder);
+    p.target = it != targets.end() ? parse_target(it->second)
+                                   : PortTarget{PortTarget::Kind::File, (start_folder / (std::string(kNames[i]) + ".PRN")).string()};
     p.buffer.reserve(kBufferBytes);
   }
 }

@@ -52,11 +52,12 @@ class HostPorts {
   static const char* port_name(int port);
   // The port of a name (case ignored), or -1.
   static int port_number(std::string_view name);
-  // "PATH" is a file (relative to `start_folder`), "|command" a command.
-  static PortTarget parse_target(const std::string& value, const std::filesystem::path& start_folder);
+  // "PATH" is a file (as the command line names it), "|command" a command.
+  static PortTarget parse_target(const std::string& value);
 
   // `targets` by port name ("LPT1" -> "out.prn" or "|lp -o raw"); ports not
-  // named write to NAME.PRN in `start_folder`.
+  // named write to NAME.PRN in `start_folder`; a file named on the command
+  // line is found as the command line names it.
   HostPorts(const std::filesystem::path& start_folder, const std::map<std::string, std::string>& targets);
   ~HostPorts();
   HostPorts(const HostPorts&) = delete;

@@ -36,12 +36,11 @@ bool put_all(HostPorts& ports, int port, const Bytes& bytes) {
   return true;
 }
 
-TEST(HostPorts, TargetsAreFilesInTheStartFolderOrCommands) {
-  const auto file = HostPorts::parse_target("out.prn", "/start");
+TEST(HostPorts, TargetsAreFilesOrCommandsAndTheDefaultsLieInTheStartFolder) {
+  const auto file = HostPorts::parse_target("out.prn");
   EXPECT_EQ(file.kind, PortTarget::Kind::File);
-  EXPECT_EQ(file.where, "/start/out.prn");
-  EXPECT_EQ(HostPorts::parse_target("/abs/x.prn", "/start").where, "/abs/x.prn");
-  const auto command = HostPorts::parse_target("|lp -o raw", "/start");
+  EXPECT_EQ(file.where, "out.prn");
+  const auto command = HostPorts::parse_target("|lp -o raw");
   EXPECT_EQ(command.kind, PortTarget::Kind::Command);
   EXPECT_EQ(command.where, "lp -o raw");
 

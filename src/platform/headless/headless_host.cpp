@@ -33,6 +33,7 @@ bool HeadlessHost::type_next() {
       case ScriptEvent::Kind::MouseButton: m_mouse.press(e.button); return true;
       case ScriptEvent::Kind::MouseMove: m_mouse.move(e.dx, e.dy); return true;
       case ScriptEvent::Kind::Break: m_keyboard.request_break(); return true;
+      case ScriptEvent::Kind::Close: m_keyboard.request_close(); return true;
     }
   }
   return false;
