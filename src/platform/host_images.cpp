@@ -319,7 +319,7 @@ struct PngWriteState {
 
 template <typename Fill>
 std::vector<std::uint8_t> encode_png(int width, int height, int bit_depth, int colour_type,
-                                     const std::vector<PaletteColour>* palette, Fill fill_row) {
+                                     const std::vector<PaletteColour>* palette, Fill fill_row, double dpi = 0) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, throw_error, quiet_warning);
   if (!png) return {};
   png_infop info = png_create_info_struct(png);
@@ -335,6 +335,10 @@ std::vector<std::uint8_t> encode_png(int width, int height, int bit_depth, int c
     for (const auto& c : *palette) state->colours.push_back({c.r, c.g, c.b});
     png_set_PLTE(png, info, state->colours.data(), static_cast<int>(state->colours.size()));
   }
+  if (dpi > 0) {
+    const auto per_metre = static_cast<png_uint_32>(dpi / 0.0254 + 0.5);
+    png_set_pHYs(png, info, per_metre, per_metre, PNG_RESOLUTION_METER);
+  }
   png_write_info(png, info);
   for (int y = 0; y < height; ++y) {
     fill_row(y, state->row);
@@ -347,11 +351,16 @@ std::vector<std::uint8_t> encode_png(int width, int height, int bit_depth, int c
 
 }  // namespace
 
-std::vector<std::uint8_t> encode_bits_png(const std::uint8_t* bits, int width_bytes, int width, int height) {
+std::vector<std::uint8_t> encode_bits_png(const std::uint8_t* bits, int width_bytes, int width, int height,
+                                          double dpi) {
   const std::size_t used = static_cast<std::size_t>(width + 7) / 8;
-  return encode_png(width, height, 1, PNG_COLOR_TYPE_GRAY, nullptr, [&](int y, std::vector<std::uint8_t>& row) {
-    row.assign(bits + static_cast<std::size_t>(y) * width_bytes, bits + static_cast<std::size_t>(y) * width_bytes + used);
-  });
+  return encode_png(
+      width, height, 1, PNG_COLOR_TYPE_GRAY, nullptr,
+      [&](int y, std::vector<std::uint8_t>& row) {
+        row.assign(bits + static_cast<std::size_t>(y) * width_bytes,
+                   bits + static_cast<std::size_t>(y) * width_bytes + used);
+      },
+      dpi);
 }
 
 std::vector<std::uint8_t> encode_bits_pbm(const std::uint8_t* bits, int width_bytes, int width, int height) {
