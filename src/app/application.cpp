@@ -46,7 +46,10 @@ Application::Application(const Options& options, Machine& machine, platform::Hos
       m_file_prompt(m_file_layer, m_notices, m_text, m_keys, m_view),
       m_file_driver({m_file_layer, m_file_prompt, m_page, m_view, m_screen, machine.video, m_pointer, m_notices, m_text,
                      m_keys, m_sound, m_help, m_busy, m_breakpoints, m_config}),
-      m_scan_area(m_pointer, m_view, m_text, m_keys, m_sound),
+      m_device_area(m_pointer, m_view, m_text, m_keys, m_sound),
+      m_print(m_page, m_config, m_pointer, m_view, m_text, m_keys, m_notices, m_sound, m_menu, m_busy, m_breakpoints,
+              machine.files, machine.ports, machine.capcard, m_device_area),
+      m_scan_area(m_device_area),
       m_scan(m_page, m_expanded, m_config, m_scan_area, m_view, m_text, m_keys, m_sound, m_menu, m_busy,
              {machine.scanner, machine.board}) {
   m_menu.set_help([this] { m_help.show(ui::kHelpMenu); });
@@ -63,6 +66,7 @@ Application::Application(const Options& options, Machine& machine, platform::Hos
   m_settings.install();
   m_memory_settings.install();
   m_file_driver.install(m_menu);
+  m_print.install();
   m_scan.install();
   m_text.set_suppressed_when([this] { return m_keys.macro_playing(); });
   m_modes.on_mode_set([this] { m_view.recompute_limits(); });
@@ -87,6 +91,7 @@ bool Application::start_up() {
   if (!m_lzw) return false;
   m_io_buffer = memory.allocate(kIoBufferBytes);
   if (!m_io_buffer) return false;
+  m_print.set_io_buffer(m_io_buffer, kIoBufferBytes);
   m_scan.set_io_buffer(m_io_buffer, kIoBufferBytes);
   m_start_directory = "C:\\";
 

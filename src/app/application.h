@@ -23,14 +23,18 @@
 #include "files/file_driver.h"
 #include "files/file_layer.h"
 #include "imageops/leaves/image_operations.h"
-#include "scan/leaves/local_device_area.h"
+#include "platform/capcard.h"
+#include "scan/leaves/print_device_area.h"
 #include "scan/leaves/scan_leaves.h"
 #include "platform/dos_files.h"
 #include "platform/host.h"
 #include "platform/input.h"
 #include "platform/memory.h"
+#include "platform/printer_ports.h"
 #include "platform/scan_devices.h"
 #include "platform/video.h"
+#include "print/leaves/device_area.h"
+#include "print/leaves/print_leaves.h"
 #include "ui/fonts.h"
 #include "ui/help.h"
 #include "ui/keys.h"
@@ -51,10 +55,12 @@ struct Machine {
         ems(static_cast<std::uint16_t>(options.ems_kb / 16)),
         video(options.adapter),
         files(drive_folders(options)),
+        ports(start_folder(options), options.ports),
+        capcard(start_folder(options)),
         paper(load_paper(options)),
         scanner(paper, options.device_fault),
         board(ems, paper, start_folder(options), options.device_fault) {}
-  // Drive C:'s folder: where the port files and the printed pages go.
+  // Drive C:'s folder: where the port files, the CAPCard and JLASER pages go.
   static std::filesystem::path start_folder(const Options& options) {
     const auto c = options.drives.find('C');
     return c != options.drives.end() ? std::filesystem::path(c->second) : std::filesystem::current_path();
@@ -78,6 +84,8 @@ struct Machine {
   platform::Keyboard keyboard;
   platform::Mouse mouse;
   platform::DosFiles files;
+  platform::HostPorts ports;
+  platform::CapCard capcard;
   std::shared_ptr<const platform::Paper> paper;
   platform::ScannerDriver scanner;
   platform::JlaserBoard board;
@@ -120,6 +128,8 @@ class Application {
   ui::KeyRoutine& keys() { return m_keys; }
   ui::ScreenText& text() { return m_text; }
   core::ExpandedMemory& expanded() { return m_expanded; }
+  print::DeviceAreaLeaves& device_area() { return m_device_area; }
+  print::PrintLeaves& print_leaves() { return m_print; }
   scan::ScanLeaves& scan_leaves() { return m_scan; }
   scan::DeviceAreaAccess& scan_area() { return m_scan_area; }
 
@@ -163,7 +173,9 @@ class Application {
   files::FileLayer m_file_layer;
   files::FilePrompt m_file_prompt;
   files::FileDriver m_file_driver;
-  scan::LocalDeviceArea m_scan_area;
+  print::DeviceAreaLeaves m_device_area;
+  print::PrintLeaves m_print;
+  scan::PrintDeviceArea m_scan_area;
   scan::ScanLeaves m_scan;
 
   std::string m_start_directory;

@@ -246,6 +246,14 @@ TEST(ScannerScan, AnEmptyAreaIsRefusedWithTheAreaMessage) {
   EXPECT_TRUE(run.scanner_calls().empty());
 }
 
+TEST(ScannerScan, TheDeviceAreaIsTheOnePrintingUses) {
+  ScanRun run;
+  ASSERT_EQ(run.run(""), 3);
+  EXPECT_EQ(&run.program.app->scan_area().area(), &run.program.app->device_area().area());
+  run.program.app->device_area().resolution_code = kResolution200;  // as CAPCard GO sets its own
+  EXPECT_EQ(run.program.app->scan_area().resolution_code(), kResolution200);
+}
+
 // -------------------------------------------------------------- settings
 
 TEST(ScanSettings, LeavesStoreTheirCodesInTheParameterByte) {

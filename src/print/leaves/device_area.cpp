@@ -1,26 +1,36 @@
-#include "scan/leaves/local_device_area.h"
+#include "print/leaves/device_area.h"
 
 #include <algorithm>
 
 #include "core/resume.h"
-#include "scan/scan_protocol.h"
 
-namespace veldra::scan {
+namespace veldra::print {
 
-const std::string& LocalDeviceArea::start_location_prompt() {
+std::string DeviceAreaLeaves::boxed(std::initializer_list<std::string_view> lines, std::size_t inner) {
+  std::string box = "\xC9" + std::string(inner, '\xCD') + "\xBB\r\n";
+  for (std::string_view line : lines) {
+    std::string padded(line.substr(0, inner));
+    padded.resize(inner, ' ');
+    box += "\xBA" + padded + "\xBA\r\n";
+  }
+  box += "\xC8" + std::string(inner, '\xCD') + "\xBC";
+  return box;
+}
+
+const std::string& DeviceAreaLeaves::start_location_prompt() {
   static const std::string box =
       boxed({" Move the pointer to the start location ", "   (Alt-C to clear, Alt-I for Index)    "}, 40);
   return box;
 }
 
-const std::string& LocalDeviceArea::area_message() {
+const std::string& DeviceAreaLeaves::area_message() {
   static const std::string box = boxed({" You must specify a range and starting  ", " position before you can scan or print. ",
                                         "     PRESS ANY KEY TO CONTINUE          "},
                                        40);
   return box;
 }
 
-void LocalDeviceArea::range() {
+void DeviceAreaLeaves::range() {
   if (m_pointer.choose_range().key_class != ui::kEnter) {
     m_view.refresh();
     return;
@@ -34,7 +44,7 @@ void LocalDeviceArea::range() {
   m_view.refresh();
 }
 
-void LocalDeviceArea::locate() {
+void DeviceAreaLeaves::locate() {
   m_view.refresh();
   m_text.left_margin = 64;
   m_text.x = 64;
@@ -51,18 +61,22 @@ void LocalDeviceArea::locate() {
   m_view.refresh();
 }
 
-print::AreaWindow LocalDeviceArea::prepare() {
-  m_view.refresh();
-  if (print::device_area_empty(m_area)) device_notice(area_message());
-  print::AreaWindow w;
-  w.left_byte = std::min(m_area.left_byte, m_area.right_byte);
-  w.top_line = std::min(m_area.top_line, m_area.bottom_line);
-  w.width_bytes = static_cast<std::uint32_t>(std::max(m_area.left_byte, m_area.right_byte) - w.left_byte);
-  w.height_lines = static_cast<std::uint32_t>(std::max(m_area.top_line, m_area.bottom_line) - w.top_line);
-  return print::clamp_to_limits(w, m_resolution);
+AreaWindow DeviceAreaLeaves::in_order(const DeviceArea& area) {
+  AreaWindow w;
+  w.left_byte = std::min(area.left_byte, area.right_byte);
+  w.top_line = std::min(area.top_line, area.bottom_line);
+  w.width_bytes = static_cast<std::uint32_t>(std::max(area.left_byte, area.right_byte) - w.left_byte);
+  w.height_lines = static_cast<std::uint32_t>(std::max(area.top_line, area.bottom_line) - w.top_line);
+  return w;
 }
 
-void LocalDeviceArea::device_notice(std::string_view boxed_text) {
+AreaWindow DeviceAreaLeaves::prepare() {
+  m_view.refresh();
+  if (device_area_empty(m_area)) device_notice(area_message());
+  return clamp_to_limits(in_order(m_area), resolution_code);
+}
+
+void DeviceAreaLeaves::device_notice(std::string_view boxed_text) {
   m_view.refresh();
   m_text.left_margin = 64;
   m_text.x = 64;
@@ -72,8 +86,8 @@ void LocalDeviceArea::device_notice(std::string_view boxed_text) {
   m_sound.blip();
   m_view.refresh();
   m_text.left_margin = 0;
-  if (m_release) m_release();
+  if (on_device_notice) on_device_notice();
   throw core::LeaveMenuLevel{};
 }
 
-}  // namespace veldra::scan
+}  // namespace veldra::print
