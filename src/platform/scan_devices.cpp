@@ -103,7 +103,10 @@ ScanCodes decode_scan_codes(std::uint8_t codes) {
   return c;
 }
 
-Paper::Paper(GreyImage image) : m_image(std::move(image)), m_dpi(m_image.dpi > 0 ? m_image.dpi : kDefaultDpi) {}
+// A stated resolution is believed between 25 and 4800 DPI and brought into
+// that range otherwise.
+Paper::Paper(GreyImage image)
+    : m_image(std::move(image)), m_dpi(m_image.dpi > 0 ? std::clamp(m_image.dpi, 25.0, 4800.0) : kDefaultDpi) {}
 
 std::shared_ptr<const Paper> Paper::load(const std::filesystem::path& file, std::string& error) {
   std::ifstream in(file, std::ios::binary);
@@ -127,39 +130,51 @@ Paper::Sheet Paper::scan(std::uint8_t code_byte) const {
   // The nearest paper dot to the middle of each scanned dot.
   auto paper_index = [&](long scanned) { return static_cast<long>(std::floor((scanned + 0.5) * step)); };
 
+  // No scan reaches further than this into the paper (the widest start
+  // column and line plus the longest scan line and range), so a paper that
+  // states a tiny resolution cannot make the sheet enormous.
   Sheet sheet;
-  while (paper_index(static_cast<long>(sheet.dots) * codes.reduction) < m_image.width) ++sheet.dots;
-  while (paper_index(sheet.lines) < m_image.height) ++sheet.lines;
+  while (sheet.dots < kMaxSheetDots && paper_index(static_cast<long>(sheet.dots) * codes.reduction) < m_image.width)
+    ++sheet.dots;
+  while (sheet.lines < kMaxSheetLines && paper_index(sheet.lines) < m_image.height) ++sheet.lines;
   sheet.stride = static_cast<std::size_t>(sheet.dots + 7) / 8;
+  sheet.bits.assign(sheet.stride * static_cast<std::size_t>(sheet.lines), 0);
 
   std::vector<long> columns(static_cast<std::size_t>(sheet.dots));
   for (int k = 0; k < sheet.dots; ++k) columns[static_cast<std::size_t>(k)] = paper_index(static_cast<long>(k) * codes.reduction);
 
+  // Band by band (a multiple of the dither's four lines, so its pattern
+  // runs on across the bands).
+  constexpr int kBand = 64;
   GreyImage sampled;
   sampled.width = sheet.dots;
-  sampled.height = sheet.lines;
-  sampled.grey.resize(static_cast<std::size_t>(sheet.dots) * static_cast<std::size_t>(sheet.lines));
-  for (int v = 0; v < sheet.lines; ++v) {
-    const std::uint8_t* row = &m_image.grey[static_cast<std::size_t>(paper_index(v)) * static_cast<std::size_t>(m_image.width)];
-    std::uint8_t* out = &sampled.grey[static_cast<std::size_t>(v) * static_cast<std::size_t>(sheet.dots)];
-    for (int k = 0; k < sheet.dots; ++k) out[k] = row[columns[static_cast<std::size_t>(k)]];
-  }
-
-  switch (codes.mode) {
-    case ScanCodes::Mode::Normal:
-    case ScanCodes::Mode::Or:
-      sheet.bits = to_bits(sampled, Dither::Threshold, codes.level);
-      break;
-    case ScanCodes::Mode::Bayer:
-    case ScanCodes::Mode::Clustered: {
-      // The dither patterns have no level of their own: a darker or lighter
-      // density shifts the grey instead.
-      const int shift = 128 - codes.level;
-      if (shift != 0)
-        for (auto& g : sampled.grey) g = static_cast<std::uint8_t>(std::clamp(g + shift, 0, 255));
-      sheet.bits = to_bits(sampled, codes.mode == ScanCodes::Mode::Bayer ? Dither::Bayer : Dither::Clustered);
-      break;
+  for (int top = 0; top < sheet.lines; top += kBand) {
+    sampled.height = std::min(kBand, sheet.lines - top);
+    sampled.grey.resize(static_cast<std::size_t>(sheet.dots) * static_cast<std::size_t>(sampled.height));
+    for (int v = 0; v < sampled.height; ++v) {
+      const std::uint8_t* row =
+          &m_image.grey[static_cast<std::size_t>(paper_index(top + v)) * static_cast<std::size_t>(m_image.width)];
+      std::uint8_t* out = &sampled.grey[static_cast<std::size_t>(v) * static_cast<std::size_t>(sheet.dots)];
+      for (int k = 0; k < sheet.dots; ++k) out[k] = row[columns[static_cast<std::size_t>(k)]];
     }
+    std::vector<std::uint8_t> bits;
+    switch (codes.mode) {
+      case ScanCodes::Mode::Normal:
+      case ScanCodes::Mode::Or:
+        bits = to_bits(sampled, Dither::Threshold, codes.level);
+        break;
+      case ScanCodes::Mode::Bayer:
+      case ScanCodes::Mode::Clustered: {
+        // The dither patterns have no level of their own: a darker or
+        // lighter density shifts the grey instead.
+        const int shift = 128 - codes.level;
+        if (shift != 0)
+          for (auto& g : sampled.grey) g = static_cast<std::uint8_t>(std::clamp(g + shift, 0, 255));
+        bits = to_bits(sampled, codes.mode == ScanCodes::Mode::Bayer ? Dither::Bayer : Dither::Clustered);
+        break;
+      }
+    }
+    std::copy(bits.begin(), bits.end(), sheet.bits.begin() + static_cast<long>(static_cast<std::size_t>(top) * sheet.stride));
   }
   if (codes.mode == ScanCodes::Mode::Or) {
     // A dot is black when it or its right-hand neighbour is: white only

@@ -118,6 +118,10 @@ ScanCodes decode_scan_codes(std::uint8_t codes);
 class Paper {
  public:
   static constexpr double kDefaultDpi = 300;
+  // The most of the paper a scan can reach: start column 1023 plus a
+  // 320-byte line, start line 65535 plus a 4096-line range.
+  static constexpr int kMaxSheetDots = 8 * (1024 + 320);
+  static constexpr int kMaxSheetLines = 65536 + 4096;
 
   explicit Paper(GreyImage image);
   // The picture file; empty with a message when it cannot be read.

@@ -163,6 +163,25 @@ TEST(Paper, DithersOnAFlatGrey) {
   EXPECT_GT(clustered_pairs, 32);
 }
 
+TEST(Paper, ALyingResolutionCannotMakeTheSheetHuge) {
+  GreyImage tiny;
+  tiny.width = 2;
+  tiny.height = 3;
+  tiny.grey.assign(6, 255);
+  tiny.dpi = 0.01;  // believed as 25 DPI: each paper dot is 12 dots at 300 DPI
+  const Paper::Sheet sheet = Paper(tiny).scan(0x30);
+  EXPECT_EQ(sheet.dots, 24);
+  EXPECT_EQ(sheet.lines, 36);
+  GreyImage tall;
+  tall.width = 1;
+  tall.height = 7000;
+  tall.grey.assign(7000, 0);
+  tall.dpi = 25;
+  const Paper::Sheet capped = Paper(tall).scan(0x30);
+  EXPECT_EQ(capped.lines, Paper::kMaxSheetLines);
+  EXPECT_EQ(capped.bits.size(), capped.stride * static_cast<std::size_t>(capped.lines));
+}
+
 TEST(ScannerDriver, WithoutPaperTheVectorIsEmpty) {
   ScannerDriver none(nullptr);
   EXPECT_EQ(none.vector_segment(), 0);
