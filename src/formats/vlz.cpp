@@ -82,8 +82,10 @@ class VlzReader final : public Reader {
 
 // ---------------------------------------------------------------- writing
 
-// The coder's dictionary as an open-addressed hash of (prefix, byte) ->
-// code; it assigns exactly the codes the format's sibling-chain trie does.
+// The coder's dictionary: two arrays for the strings that go on with a
+// clear or a set byte, and an open-addressed hash of (prefix, byte) -> code
+// for the rest; it assigns exactly the codes the format's sibling-chain
+// trie does.
 // A slot holds (prefix << 20) | (byte << 12) | code; codes are at least
 // 258, so 0 is an empty slot.
 constexpr std::size_t kSlots = 8192;  // under half full at 3838 entries
@@ -114,6 +116,11 @@ class VlzWriter final : public Writer {
   bool write_body(ByteSink& out, RowSource& rows, const WriteContext& context) override {
     std::vector<std::uint32_t> dictionary(kSlots, 0);
     std::uint32_t* const slots = dictionary.data();
+    // The strings that continue with a clear (0x00) or set (0xFF) byte, by
+    // prefix code: 0 when there is none (no string has code 0).
+    std::vector<std::uint16_t> children(2 * kMaxCodes, 0);
+    std::uint16_t* const clear_child = children.data();
+    std::uint16_t* const set_child = clear_child + kMaxCodes;
     std::vector<std::uint8_t> buffer(kFlushAt + 16, 0);
     std::uint8_t* const buf = buffer.data();
     std::size_t used = 0;
@@ -148,6 +155,7 @@ class VlzWriter final : public Writer {
       threshold = 512;
       next = kFirstFree;
       std::memset(slots, 0, sizeof(std::uint32_t) * kSlots);
+      std::memset(clear_child, 0, sizeof(std::uint16_t) * 2 * kMaxCodes);
     };
 
     PictureSize size = rows.size();
@@ -166,26 +174,36 @@ class VlzWriter final : public Writer {
       }
       for (; i < n; ++i) {
         const unsigned c = bytes[i];
-        const std::uint32_t key = (p << 8) | c;
-        std::size_t slot = slot_of(p, c);
-        std::uint32_t e = slots[slot];
-        if ((e >> 12) == key && e != 0) {
-          p = e & 0xFFF;
-          continue;
-        }
-        while (e != 0 && (e >> 12) != key) {
-          slot = (slot + 1) & (kSlots - 1);
-          e = slots[slot];
-        }
-        if (e != 0) {
-          p = e & 0xFFF;
-          continue;
+        std::uint16_t* const direct = c == 0x00 ? clear_child : c == 0xFF ? set_child : nullptr;
+        std::size_t slot = 0;
+        if (direct) {
+          // Runs of clear or set bytes, most of any bitmap, walk the
+          // strings through one array read a byte.
+          if (const unsigned child = direct[p]) {
+            p = child;
+            continue;
+          }
+        } else {
+          const std::uint32_t key = (p << 8) | c;
+          slot = slot_of(p, c);
+          std::uint32_t e = slots[slot];
+          while (e != 0 && (e >> 12) != key) {
+            slot = (slot + 1) & (kSlots - 1);
+            e = slots[slot];
+          }
+          if (e != 0) {
+            p = e & 0xFFF;
+            continue;
+          }
         }
         // Not in the table: the prefix goes out and (room permitting) the
         // string prefix + c becomes the next code.
         const unsigned assigned = next;
         if (next < kMaxCodes) {
-          slots[slot] = (key << 12) | next;
+          if (direct)
+            direct[p] = static_cast<std::uint16_t>(next);
+          else
+            slots[slot] = (((p << 8) | c) << 12) | next;
           ++next;
         }
         put(p);
