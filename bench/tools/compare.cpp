@@ -7,7 +7,9 @@
 //
 // In-process cases take the best thread CPU time of ROUNDS alternating
 // runs of each side; whole-process cases the best user time of the child
-// (wait4), also alternating. Ratio = their time / our time.
+// (user + system, from wait4), also alternating: the kernel charges short
+// processes' user and system time by samples, so either alone can read 0
+// for a run of a few milliseconds. Ratio = their time / our time.
 
 #include <gif_lib.h>
 #include <sys/resource.h>
@@ -115,12 +117,13 @@ ProcessRace race_processes(const std::vector<std::string>& ours, const std::stri
                            const std::vector<std::string>& theirs, const std::string& theirs_out) {
   ProcessRace r;
   r.ours.user = r.theirs.user = 1e30;
+  r.ours.sys = r.theirs.sys = 0;
   for (int k = 0; k < g_rounds; ++k) {
     ProcessTime a = run(ours, ours_out);
     ProcessTime b = run(theirs, theirs_out);
     if (a.status != 0 || b.status != 0) r.failed = true;
-    if (a.user < r.ours.user) r.ours = a;
-    if (b.user < r.theirs.user) r.theirs = b;
+    if (a.user + a.sys < r.ours.user + r.ours.sys) r.ours = a;
+    if (b.user + b.sys < r.theirs.user + r.theirs.sys) r.theirs = b;
   }
   return r;
 }
@@ -338,14 +341,15 @@ int main(int argc, char** argv) {
   }
 
   // -- whole processes
-  std::printf("\nWhole processes (best user time of %d alternating runs):\n", g_rounds);
+  std::printf("\nWhole processes (best CPU time, user + system, of %d alternating runs):\n", g_rounds);
   auto process_row = [&](const std::string& what, const std::string& against, const ProcessRace& r,
                          const std::string& note) {
     std::string n = note;
     if (r.failed) n += " (A RUN FAILED)";
-    char sys[96];
-    std::snprintf(sys, sizeof sys, " [sys %.0f / %.0f ms]", r.ours.sys * 1e3, r.theirs.sys * 1e3);
-    return add_row(what, against, r.ours.user, r.theirs.user, n + sys);
+    char split[96];
+    std::snprintf(split, sizeof split, " [user %.0f + sys %.0f / user %.0f + sys %.0f ms]", r.ours.user * 1e3,
+                  r.ours.sys * 1e3, r.theirs.user * 1e3, r.theirs.sys * 1e3);
+    return add_row(what, against, r.ours.user + r.ours.sys, r.theirs.user + r.theirs.sys, n + split);
   };
   const std::string big_vlz = dir + "/big.vlz", big_z = dir + "/big.Z", big_back = dir + "/big.back",
                     big_unz = dir + "/big.unz", null_out = dir + "/stdout.txt";

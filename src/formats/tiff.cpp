@@ -87,7 +87,14 @@ bool unpack_bits(fax::BitInput& in, std::uint8_t* row, std::size_t n, bool inver
   const std::uint8_t flip = invert ? 0xFF : 0x00;
   auto copy = [&](std::uint8_t* to, const std::uint8_t* from, std::size_t count) {
     if (invert) {
-      for (std::size_t i = 0; i < count; ++i) to[i] = static_cast<std::uint8_t>(~from[i]);
+      std::size_t i = 0;
+      for (; i + 8 <= count; i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, from + i, 8);
+        w = ~w;
+        std::memcpy(to + i, &w, 8);
+      }
+      for (; i < count; ++i) to[i] = static_cast<std::uint8_t>(~from[i]);
     } else {
       std::memcpy(to, from, count);
     }
