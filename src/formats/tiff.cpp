@@ -85,19 +85,26 @@ class Order {
 // end, one byte at a time through the input.
 bool unpack_bits(fax::BitInput& in, std::uint8_t* row, std::size_t n, bool invert) {
   const std::uint8_t flip = invert ? 0xFF : 0x00;
-  auto copy = [&](std::uint8_t* to, const std::uint8_t* from, std::size_t count) {
-    if (invert) {
-      std::size_t i = 0;
-      for (; i + 8 <= count; i += 8) {
-        std::uint64_t w;
-        std::memcpy(&w, from + i, 8);
-        w = ~w;
-        std::memcpy(to + i, &w, 8);
-      }
-      for (; i < count; ++i) to[i] = static_cast<std::uint8_t>(~from[i]);
-    } else {
-      std::memcpy(to, from, count);
+  const std::uint64_t flip_word = invert ? ~std::uint64_t{0} : 0;
+  // Whole words into the row, each packet rounded up to eight bytes while
+  // that stays inside the row (the packets after it write over what went
+  // past its end), then bytes. Reads may run up to seven bytes past a
+  // literal, into the window's zero padding at worst.
+  auto copy = [&](std::uint8_t* to, std::size_t room, const std::uint8_t* from, std::size_t count) {
+    std::size_t i = 0;
+    for (; i < count && i + 8 <= room; i += 8) {
+      std::uint64_t w;
+      std::memcpy(&w, from + i, 8);
+      w ^= flip_word;
+      std::memcpy(to + i, &w, 8);
     }
+    for (; i < count; ++i) to[i] = static_cast<std::uint8_t>(from[i] ^ flip);
+  };
+  auto fill = [&](std::uint8_t* to, std::size_t room, std::uint8_t value, std::size_t count) {
+    const std::uint64_t w = value * 0x0101010101010101ull;
+    std::size_t i = 0;
+    for (; i < count && i + 8 <= room; i += 8) std::memcpy(to + i, &w, 8);
+    for (; i < count; ++i) to[i] = value;
   };
   // The longest packet: a control byte and 128 literal bytes.
   constexpr std::size_t kLongestPacket = 129;
@@ -111,12 +118,13 @@ bool unpack_bits(fax::BitInput& in, std::uint8_t* row, std::size_t n, bool inver
       const unsigned control = *p++;
       if (control < 128) {
         const std::size_t count = control + 1;
-        copy(row + done, p, std::min(count, n - done));
-        done += std::min(count, n - done);
+        const std::size_t take = std::min(count, n - done);
+        copy(row + done, n - done, p, take);
+        done += take;
         p += count;
       } else if (control > 128) {
         const std::size_t take = std::min<std::size_t>(257 - control, n - done);
-        std::memset(row + done, *p++ ^ flip, take);
+        fill(row + done, n - done, static_cast<std::uint8_t>(*p++ ^ flip), take);
         done += take;
       }
     }
