@@ -39,6 +39,12 @@ RowPels row_pels(const std::uint8_t* row, std::size_t i) {
           middle << 1 | static_cast<std::uint64_t>(row[i + 9] >> 7)};
 }
 
+// The word and vector helpers are always inlined, at every optimisation
+// level: the vector ones run inside the row functions' AVX2 clone, and a
+// call between that clone and a helper built for the plain target would
+// not agree on how a 32-byte vector is passed.
+#define VELDRA_KERNEL __attribute__((always_inline)) inline
+
 // The number of set neighbours of 64 pels (or of a vector of them) at once,
 // as four bit planes (count = n0 + 2 n1 + 4 n2 + 8 n3), added up with
 // carry-save adders.
@@ -49,14 +55,14 @@ struct CountOf {
 using Count = CountOf<std::uint64_t>;
 
 template <typename T>
-inline void full_add(T a, T b, T c, T& sum, T& carry) {
+VELDRA_KERNEL void full_add(T a, T b, T c, T& sum, T& carry) {
   const T ab = a ^ b;
   sum = ab ^ c;
   carry = (a & b) | (c & ab);
 }
 
 template <typename T>
-inline CountOf<T> count_of(T al, T am, T ar, T cl, T cr, T bl, T bm, T br) {
+VELDRA_KERNEL CountOf<T> count_of(T al, T am, T ar, T cl, T cr, T bl, T bm, T br) {
   T s1, c1, s2, c2, ones, c4, t, c5;
   full_add(al, am, ar, s1, c1);
   full_add(cl, cr, bl, s2, c2);
@@ -77,7 +83,7 @@ constexpr std::uint64_t kEvenPels = 0xAAAAAAAAAAAAAAAAull;
 constexpr std::uint64_t kOddPels = 0x5555555555555555ull;
 
 template <FilterMode kMode, typename T>
-inline T decide(const CountOf<T>& n, T c, T even, T odd) {
+VELDRA_KERNEL T decide(const CountOf<T>& n, T c, T even, T odd) {
   // The count is at most 8, so n3 alone means exactly 8.
   const T at_least_3 = n.n3 | n.n2 | (n.n1 & n.n0);
   const T at_least_6 = n.n3 | (n.n2 & n.n1);
@@ -112,7 +118,7 @@ using Wide = std::uint64_t __attribute__((vector_size(32)));
 constexpr std::size_t kWideBytes = sizeof(Wide);
 
 template <typename T>
-inline T splat(std::uint64_t v) {
+VELDRA_KERNEL T splat(std::uint64_t v) {
   if constexpr (std::is_same_v<T, std::uint64_t>) {
     return v;
   } else {
@@ -121,7 +127,7 @@ inline T splat(std::uint64_t v) {
 }
 
 template <typename T>
-inline T load_bytes(const std::uint8_t* p) {
+VELDRA_KERNEL T load_bytes(const std::uint8_t* p) {
   T v;
   std::memcpy(&v, p, sizeof v);
   return v;
@@ -134,21 +140,21 @@ struct Around {
   T left, middle, right;
 };
 template <typename T>
-inline Around<T> around(const std::uint8_t* row, std::size_t j) {
+VELDRA_KERNEL Around<T> around(const std::uint8_t* row, std::size_t j) {
   const T before = load_bytes<T>(row + j), x = load_bytes<T>(row + 1 + j), after = load_bytes<T>(row + 2 + j);
   return {((x >> 1) & splat<T>(0x7F7F7F7F7F7F7F7Full)) | ((before << 7) & splat<T>(0x8080808080808080ull)), x,
           ((x << 1) & splat<T>(0xFEFEFEFEFEFEFEFEull)) | ((after >> 7) & splat<T>(0x0101010101010101ull))};
 }
 
 template <FilterMode kMode, typename T>
-inline T window_at(const std::uint8_t* above, const std::uint8_t* current, const std::uint8_t* below, std::size_t j) {
+VELDRA_KERNEL T window_at(const std::uint8_t* above, const std::uint8_t* current, const std::uint8_t* below, std::size_t j) {
   const Around<T> a = around<T>(above, j), c = around<T>(current, j), b = around<T>(below, j);
   const CountOf<T> n = count_of(a.left, a.middle, a.right, c.left, c.right, b.left, b.middle, b.right);
   return decide<kMode>(n, c.middle, splat<T>(kEvenPels), splat<T>(kOddPels));
 }
 
 template <typename T>
-inline T edge_at(const std::uint8_t* current, const std::uint8_t* below, std::size_t j) {
+VELDRA_KERNEL T edge_at(const std::uint8_t* current, const std::uint8_t* below, std::size_t j) {
   const T c = load_bytes<T>(current + 1 + j);
   const Around<T> b = around<T>(below, j);
   return (c ^ b.left) | (c ^ b.middle) | (c ^ b.right);
@@ -158,7 +164,7 @@ inline T edge_at(const std::uint8_t* current, const std::uint8_t* below, std::si
 // stored in part. Loads stay inside a padded row: the last vector reads up
 // to byte width + 1, the last word up to width + 8.
 template <typename At>
-__attribute__((always_inline)) inline void over_line(std::size_t width, std::uint8_t* out, At at) {
+VELDRA_KERNEL void over_line(std::size_t width, std::uint8_t* out, At at) {
   std::size_t j = 0;
   for (; j + kWideBytes <= width; j += kWideBytes) {
     const Wide v = at(Wide{}, j);
