@@ -50,7 +50,7 @@ Application::Application(const Options& options, Machine& machine, platform::Hos
 
       m_device_area(m_pointer, m_view, m_text, m_keys, m_sound),
       m_print(m_page, m_config, m_pointer, m_view, m_text, m_keys, m_notices, m_sound, m_menu, m_busy, m_breakpoints,
-              machine.files, machine.ports, machine.capcard, m_device_area) {
+              m_file_layer, m_file_prompt, machine.ports, machine.capcard, m_device_area) {
   m_menu.set_help([this] { m_help.show(ui::kHelpMenu); });
   m_view_mode.on_help = [this] { m_help.show(ui::kHelpCursor); };
   m_view_mode.on_type = [this] { m_typing.run(); };

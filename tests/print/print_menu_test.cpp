@@ -84,6 +84,9 @@ const std::string kBox = "\"DB\" <Enter> <Right> <Right> <Right> <Right> " + tim
 // The range from (120, 76) to (184, 100): byte 15, line 76, 8 bytes by 24 lines.
 const std::string kSmallRange = "<Ctrl-Home> " + times("<Right>", 15) + times("<Down>", 38) + "<Enter> " +
                                 times("<Right>", 8) + times("<Down>", 12) + "<Enter> ";
+// PRINT/FILE with a new print file: the browser's filespec editor takes
+// the name, and a name that matches no file is taken at once.
+constexpr const char* kNewPrintFile = "\"PF\" <F10> <End> \"OUT.PRN\" <Enter> ";
 // The whole page.
 const std::string kWholePage = "<Ctrl-Home> <Enter> <Ctrl-End> <Enter> ";
 
@@ -99,7 +102,7 @@ TEST(PrintMenu, APrinterCommandGetsTheSameBytesAsThePrintFile) {
     write_config(dir, m.model, m.band, 0);
     const std::string menu_keys = "\"R\" " + kSmallRange + "\"G\" \"P\" <Esc> <Esc> <Esc> ";
     const ProgramRun to_file = test_support::run_script(
-        dir.path(), kBox + "\"PF\" \"OUT.PRN\" <Enter> " + menu_keys, {"--ems", "0", "--dump-page", "page.pbm"});
+        dir.path(), kBox + kNewPrintFile + menu_keys, {"--ems", "0", "--dump-page", "page.pbm"});
     ASSERT_EQ(to_file.status, 3) << to_file.errors;
     const ProgramRun to_command =
         test_support::run_script(dir.path(), kBox + "\"PP\" " + menu_keys,
@@ -141,7 +144,7 @@ TEST(PrintMenu, EscDuringAPrintEndsItWithTheBytesSentSoFar) {
     const char* enter;  // keys that open the print menu
     const char* output;
   };
-  for (const Case& c : {Case{"port", "\"PP\" ", "LPT1.PRN"}, Case{"print file", "\"PF\" \"OUT.PRN\" <Enter> ", "OUT.PRN"}}) {
+  for (const Case& c : {Case{"port", "\"PP\" ", "LPT1.PRN"}, Case{"print file", kNewPrintFile, "OUT.PRN"}}) {
     SCOPED_TRACE(c.name);
     ScratchDir dir;
     const std::string script = std::string(c.enter) + "\"R\" " + kWholePage + "\"G\" <Busy 40> <Esc> <Esc> <Esc>";
@@ -169,7 +172,7 @@ TEST(PrintMenu, EscDuringAPrintEndsItWithTheBytesSentSoFar) {
 TEST(PrintMenu, AFullDiskWhilePrintingToAFileAsksAndCancelDropsTheFile) {
   ScratchDir dir;
   const std::string script =
-      "\"PF\" \"OUT.PRN\" <Enter> \"R\" " + kWholePage + "\"G\" <Snap asked.png> \"1\" <Ctrl-Break> \"QY\"";
+      std::string(kNewPrintFile) + "\"R\" " + kWholePage + "\"G\" <Snap asked.png> \"1\" <Ctrl-Break> \"QY\"";
   const ProgramRun run = test_support::run_script(
       dir.path(), script, {"--ems", "0", "--sound-log", "sounds.log", "--drive", "C=" + dir.path().string() + ":full=20000"});
   EXPECT_EQ(run.status, 0) << run.errors;
@@ -177,10 +180,50 @@ TEST(PrintMenu, AFullDiskWhilePrintingToAFileAsksAndCancelDropsTheFile) {
   EXPECT_FALSE(std::filesystem::exists(dir / "OUT.PRN"));
 }
 
+// The print file is asked for with the browser; an existing one is written
+// over only after "y". "n" refuses: a blip and the error notice, then the
+// browser again, where Esc goes back to the PRINT menu.
+TEST(PrintMenu, AnOldPrintFileIsWrittenOverOnlyAfterYes) {
+  ScratchDir dir;
+  const Bytes old = {'o', 'l', 'd'};
+  test_support::write_bytes(dir / "OUT.PRN", old);
+  const auto screen_of = [](test_support::ProgramInside& p) {
+    return test_support::ScreenReader(test_support::bitmap_of(p.machine->video.render()));
+  };
+  // The typed name matches the old file: the one-record list takes Enter.
+  const std::string choose_old = std::string(kNewPrintFile) + "<Enter> ";
+  {
+    test_support::ProgramInside program(dir.path());
+    program.at("question", [&] {
+      EXPECT_TRUE(screen_of(program).shows("C:\\OUT.PRN already exists. Write over it? (y/n)"));
+    });
+    program.at("refused", [&] {
+      const auto screen = screen_of(program);
+      // The box at (64, 64): its first line one character height down, two cells in.
+      EXPECT_EQ(screen.text_at(80, 64 + 14, "ERROR OPENING FILE"), "ERROR OPENING FILE");
+      EXPECT_EQ(screen.text_at(80, 64 + 28, "PRESS ANY KEY TO CONTINUE"), "PRESS ANY KEY TO CONTINUE");
+    });
+    program.at("browser again", [&] { EXPECT_TRUE(screen_of(program).shows("OUT.PRN")); });
+    program.at("print branch", [&] { EXPECT_TRUE(screen_of(program).shows("Print to a disk file")); });
+    EXPECT_EQ(program.run(choose_old + "<Snap question> \"n\" <Snap refused> <Space> <Snap browser again> <Esc> "
+                                       "<Snap print branch>"),
+              3);
+    EXPECT_EQ(program.checks_run, 4);
+    EXPECT_EQ(program.sounds.count("blip"), 1);
+    EXPECT_FALSE(program.app->print_leaves().print_file_open());
+  }
+  EXPECT_EQ(read_bytes(dir / "OUT.PRN"), old);
+
+  // "y", then LINEF: the file holds its two bytes once the print menu is left.
+  const ProgramRun run = test_support::run_script(dir.path(), choose_old + "\"y\" \"L\" <Esc> <Esc>", {"--ems", "0"});
+  ASSERT_EQ(run.status, 3) << run.errors;
+  EXPECT_EQ(read_bytes(dir / "OUT.PRN"), (Bytes{0x0D, 0x0A}));
+}
+
 TEST(PrintMenu, PageUnderCapcardAfterThePrintFileGoesToThePrinter) {
   ScratchDir dir;
   const ProgramRun run =
-      test_support::run_script(dir.path(), "\"PF\" \"OUT.PRN\" <Enter> <Esc> \"CP\" <Esc> <Esc>", {"--ems", "0"});
+      test_support::run_script(dir.path(), std::string(kNewPrintFile) + "<Esc> \"CP\" <Esc> <Esc>", {"--ems", "0"});
   ASSERT_EQ(run.status, 3) << run.errors;
   EXPECT_EQ(read_bytes(dir / "OUT.PRN"), Bytes{});
   EXPECT_EQ(read_bytes(dir / "LPT1.PRN"), Bytes{0x0C});
