@@ -14,6 +14,7 @@
 
 #include "../support/settings_rig.h"
 #include "platform/host_images.h"
+#include "core/config_record.h"
 #include "print/print_engine.h"
 #include "print/print_output.h"
 
@@ -116,6 +117,52 @@ TEST(PrintMenu, APrinterCommandGetsTheSameBytesAsThePrintFile) {
     const Bytes file = read_bytes(dir / "OUT.PRN");
     EXPECT_EQ(file, expected);
     EXPECT_EQ(read_bytes(dir / "piped.prn"), file);
+  }
+}
+
+// The LaserJet's print file read back with FILE/READ/MORE/LJET: each raster
+// row is a page line, so the page holds the printed range again at its top
+// left. Negative printing (the default) sends every page byte inverted and
+// the reader inverts it back; a positive print reads back as the inverse.
+TEST(PrintMenu, ALaserJetPrintFileReadsBackAsTheRange) {
+  for (const core::Polarity polarity : {core::Polarity::Negative, core::Polarity::Positive}) {
+    const bool negative = polarity == core::Polarity::Negative;
+    SCOPED_TRACE(negative ? "negative" : "positive");
+    ScratchDir dir;
+    write_config(dir, static_cast<int>(print::PrinterModel::Hplj), 1, 0);
+    Bytes record = read_bytes(dir / "CONFIG.VX");
+    record[core::ConfigRecord::kNegative] = static_cast<std::uint8_t>(polarity);
+    test_support::write_bytes(dir / "CONFIG.VX", record);
+    // The box, the small range printed into OUT.PRN, the print menu left (the
+    // file is closed); then, in a second run, the LaserJet reader.
+    const ProgramRun printed =
+        test_support::run_script(dir.path(), kBox + kNewPrintFile + "\"R\" " + kSmallRange + "\"G\" <Esc> <Esc> <Esc>",
+                                 {"--ems", "0", "--dump-page", "printed.pbm"});
+    ASSERT_EQ(printed.status, 3) << printed.errors;
+    ASSERT_TRUE(std::filesystem::exists(dir / "OUT.PRN"));
+    const ProgramRun read = test_support::run_script(
+        dir.path(), "\"FRML\" <F10> <End> \"OUT.PRN\" <Enter> <Enter>", {"--ems", "0", "--dump-page", "read.pbm"});
+    ASSERT_EQ(read.status, 3) << read.errors;
+
+    const auto page = test_support::read_pbm(dir / "printed.pbm");
+    const auto back = test_support::read_pbm(dir / "read.pbm");
+    ASSERT_TRUE(page && back);
+    // The range: byte 15, line 76, 8 bytes by 24 lines; the box crosses it.
+    const std::uint8_t flip = negative ? 0x00 : 0xFF;
+    int lit = 0, wrong = 0;
+    for (int y = 0; y < 24; ++y)
+      for (int b = 0; b < 8; ++b) {
+        const std::uint8_t printed_byte = page->byte(15 + b, 76 + y);
+        lit += printed_byte != 0;
+        wrong += back->byte(b, y) != (printed_byte ^ flip);
+      }
+    EXPECT_GT(lit, 0) << "the range holds part of the box";
+    EXPECT_EQ(wrong, 0);
+    // Nothing else of the page is lit (the banner at its foot aside).
+    int stray = 0;
+    for (int y = 0; y < 1000; ++y)
+      for (int b = 0; b < back->row_bytes(); ++b) stray += (y >= 24 || b >= 8) && back->byte(b, y) != 0;
+    EXPECT_EQ(stray, 0);
   }
 }
 
