@@ -366,18 +366,16 @@ std::vector<std::uint8_t> encode_bits_png(const std::uint8_t* bits, int width_by
 std::vector<std::uint8_t> encode_bits_pbm(const std::uint8_t* bits, int width_bytes, int width, int height) {
   const std::string header = "P4\n" + std::to_string(width) + " " + std::to_string(height) + "\n";
   const std::size_t used = static_cast<std::size_t>(width + 7) / 8;
-  std::vector<std::uint8_t> out(header.begin(), header.end());
-  out.reserve(out.size() + used * static_cast<std::size_t>(height));
+  std::vector<std::uint8_t> out(header.size() + used * static_cast<std::size_t>(height));
+  std::memcpy(out.data(), header.data(), header.size());
   const int spare = static_cast<int>(used * 8) - width;
   const std::uint8_t last_mask = static_cast<std::uint8_t>(0xFF << spare);
-  for (int y = 0; y < height; ++y) {
+  std::uint8_t* to = out.data() + header.size();
+  for (int y = 0; y < height; ++y, to += used) {
     const std::uint8_t* row = bits + static_cast<std::size_t>(y) * width_bytes;
     // PBM 1 is black: a clear page bit.
-    for (std::size_t i = 0; i < used; ++i) {
-      std::uint8_t b = static_cast<std::uint8_t>(~row[i]);
-      if (i + 1 == used) b &= last_mask;
-      out.push_back(b);
-    }
+    for (std::size_t i = 0; i < used; ++i) to[i] = static_cast<std::uint8_t>(~row[i]);
+    if (used) to[used - 1] &= last_mask;
   }
   return out;
 }
