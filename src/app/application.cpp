@@ -37,6 +37,7 @@ Application::Application(const Options& options, Machine& machine, platform::Hos
       m_pointer(m_view, machine.video, m_screen, m_page, m_keys, m_text, m_sound, m_help),
       m_drawing(m_page, m_session, m_view, machine.video, m_screen, m_pointer, m_busy, m_breakpoints),
       m_typing(m_page, m_view, m_pointer, m_text, m_fonts, m_config),
+      m_page_drawing(m_page, m_view, m_drawing, m_pointer, m_text, m_fonts, m_config),
       m_fat_bits(m_page, m_view, m_pointer),
       m_image_operations(m_page, m_pointer, m_view, m_sound, m_busy, m_breakpoints, m_session),
       m_settings(m_config, m_session, m_menu, m_notices, m_text, m_sound, m_keys, m_modes, m_view, m_page,
@@ -48,7 +49,7 @@ Application::Application(const Options& options, Machine& machine, platform::Hos
                      m_keys, m_sound, m_help, m_busy, m_breakpoints, m_config}),
       m_device_area(m_pointer, m_view, m_text, m_keys, m_sound),
       m_print(m_page, m_config, m_pointer, m_view, m_text, m_keys, m_notices, m_sound, m_menu, m_busy, m_breakpoints,
-              machine.files, machine.ports, machine.capcard, m_device_area),
+              m_file_layer, m_file_prompt, machine.ports, machine.capcard, m_device_area),
       m_scan_area(m_device_area),
       m_scan(m_page, m_expanded, m_config, m_scan_area, m_view, m_text, m_keys, m_sound, m_menu, m_busy,
              {machine.scanner, machine.board}) {
@@ -65,6 +66,7 @@ Application::Application(const Options& options, Machine& machine, platform::Hos
   m_image_operations.install(m_menu);
   m_settings.install();
   m_memory_settings.install();
+  m_file_driver.set_drawing_surface(&m_page_drawing);
   m_file_driver.install(m_menu);
   m_print.install();
   m_scan.install();

@@ -17,6 +17,7 @@
 #include "display/video_modes.h"
 #include "display/view.h"
 #include "draw/drawing.h"
+#include "draw/page_drawing.h"
 #include "draw/pointer.h"
 #include "draw/typing.h"
 #include "files/browser.h"
@@ -166,6 +167,8 @@ class Application {
   draw::Pointer m_pointer;
   draw::Drawing m_drawing;
   draw::Typing m_typing;
+  // What the readers that draw (text, slides, fonts) draw through.
+  draw::PageDrawing m_page_drawing;
   draw::FatBitsEditor m_fat_bits;
   imageops::ImageOperations m_image_operations;
   ui::Settings m_settings;

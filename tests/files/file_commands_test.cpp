@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "formats/format_table.h"
 #include "../support/fixtures.h"
 #include "../support/settings_rig.h"
+#include "ui/fonts.h"
 
 namespace veldra {
 namespace {
@@ -372,17 +374,117 @@ TEST(FileSave, VlzOfARangeReadsBackTheSamePicture) {
   EXPECT_EQ(differing(page_dump(dir), 100, picture_at(source, 0, 0), where), 0) << where;
 }
 
-TEST(FileFonts, WithoutAFontReaderTheLeafRefusesTheFile) {
-  if (const auto* row = formats::find_format(formats::FormatId::VlzFont); row && row->make_reader)
-    GTEST_SKIP() << "the font reader exists";
+// ------------------------------------------------------------------ the readers that draw
+
+// The page's pels that are lit in the first `lines` lines.
+std::vector<std::pair<int, int>> lit_pels(const Bitmap& page, int lines) {
+  std::vector<std::pair<int, int>> out;
+  for (int y = 0; y < lines && y < page.height; ++y)
+    for (int x = 0; x < page.width; ++x)
+      if (page.lit(x, y)) out.emplace_back(x, y);
+  return out;
+}
+
+TEST(FileReadDrawing, ATextFileIsTypedWithFontZeroFromTheTopLeft) {
   ScratchDir dir;
-  test_support::write_text(dir / "F.VLZ", "VDX font");
+  test_support::write_text(dir / "NOTE.TXT", "VELDRA\r\nok\r\n");
+  // Text files are listed as *.???, the key script too: the name is typed,
+  // and Enter takes the one file the list then shows.
+  const auto run = test_support::run_script(dir.path(), R"("FRT" <F10> <End> "NOTE.TXT" <Enter> <Enter>)",
+                                            {"--ems", "0", "--dump-page", "page.pbm"});
+  ASSERT_EQ(run.status, 3) << run.errors;
+  const ui::Fonts fonts;
+  const int h = fonts.height(0);
+  ASSERT_GT(h, 0);
+  // Each carriage return moves down a text line; the line feed goes back to
+  // the left edge.
+  const std::string lines[] = {"VELDRA", "ok"};
+  auto expected = [&](int x, int y) {
+    const int row = y / h;
+    if (row >= 2 || x / 8 >= static_cast<int>(lines[row].size())) return false;
+    const std::uint8_t* glyph = fonts.glyph(0, static_cast<std::uint8_t>(lines[row][static_cast<std::size_t>(x / 8)]));
+    return (glyph[y % h] & (0x80 >> (x % 8))) != 0;
+  };
+  const Bitmap page = page_dump(dir);
+  EXPECT_FALSE(lit_pels(page, h).empty());
+  std::string where;
+  EXPECT_EQ(differing(page, 400, expected, where), 0) << where;
+}
+
+TEST(FileReadDrawing, ALotusPictureDrawsItsFrame) {
+  ScratchDir dir;
+  copy_fixture("formats/vectors/frame.pic", dir / "FRAME.PIC");
+  const auto run = test_support::run_script(dir.path(), R"("FRLL" <Enter>)", {"--ems", "0", "--dump-page", "page.pbm"});
+  ASSERT_EQ(run.status, 3) << run.errors;
+  // The four sides of a rectangle: every lit pel lies on the border of the
+  // box around them all, and the box is most of the page's width.
+  const auto lit = lit_pels(page_dump(dir), 3000);
+  ASSERT_FALSE(lit.empty());
+  int left = lit[0].first, right = left, top = lit[0].second, bottom = top;
+  for (const auto& [x, y] : lit) {
+    left = std::min(left, x), right = std::max(right, x);
+    top = std::min(top, y), bottom = std::max(bottom, y);
+  }
+  EXPECT_GT(right - left, 900);
+  EXPECT_GT(bottom - top, 900);
+  int inside = 0;
+  for (const auto& [x, y] : lit) inside += x > left && x < right && y > top && y < bottom;
+  EXPECT_EQ(inside, 0);
+  // Each side is drawn whole (the corners may be left to the other side).
+  EXPECT_GE(lit.size(), static_cast<std::size_t>(2 * (right - left) + 2 * (bottom - top) - 4));
+}
+
+TEST(FileReadDrawing, ASlideDrawsItsVectorsBottomUp) {
+  ScratchDir dir;
+  copy_fixture("formats/vectors/shapes.sld", dir / "SHAPES.SLD");
+  const auto run = test_support::run_script(dir.path(), R"("FRLS" <Enter>)", {"--ems", "0", "--dump-page", "page.pbm"});
+  ASSERT_EQ(run.status, 3) << run.errors;
+  const Bitmap page = page_dump(dir);
+  // The slide is 639 x 479: its y runs up from line 479. The vector from
+  // (10, 20) to (100, 20) lies on line 459; the corner vector ends at (600, 440).
+  for (int x = 11; x <= 100; ++x) EXPECT_TRUE(page.lit(x, 459)) << x;
+  EXPECT_FALSE(page.lit(101, 459));
+  EXPECT_TRUE(page.lit(600, 39));
+  for (const auto& [x, y] : lit_pels(page, 3000)) EXPECT_TRUE(x < 640 && y < 480) << x << "," << y;
+}
+
+// A font file of glyph height 8 whose length field says `length`.
+std::vector<std::uint8_t> font_file(std::uint16_t length) {
+  std::vector<std::uint8_t> f = {'V', 'D', 'X', 0x00, 0x01, 0x20, static_cast<std::uint8_t>(length & 0xFF),
+                                 static_cast<std::uint8_t>(length >> 8), 0, 0};
+  f.push_back(8);
+  for (std::size_t i = 1; i < length; ++i) f.push_back(static_cast<std::uint8_t>(i * 7));
+  return f;
+}
+
+TEST(FileFonts, AFontFileLoadsIntoItsSlotAndTheFontCanBeChosen) {
+  ScratchDir dir;
+  test_support::write_bytes(dir / "F.VLZ", font_file(1 + 256 * 8));
+  // Slot 3 starts empty: choosing it refuses with three blops until a font
+  // is loaded there.
+  const std::string script = R"("DTF3" <Esc> <Esc> <Esc> "FRF3" <Enter> "/" "DTF3")";
+  const auto run = test_support::run_script(dir.path(), script, {"--ems", "0", "--sound-log", "sounds.log"});
+  ASSERT_EQ(run.status, 3) << run.errors;
+  int blops = 0;
+  for (const auto& line : test_support::lines_of(test_support::read_text(dir / "sounds.log"))) blops += line == "blop";
+  EXPECT_EQ(blops, 3) << "only the choice before the load is refused";
+
+  ProgramInside program(dir.path());
+  program.at("chosen", [&] { EXPECT_EQ(program.app->text().default_font(), 3); });
+  EXPECT_EQ(program.run(R"("FRF3" <Enter> "/" "DTF3" <Snap chosen>)"), 3);
+  EXPECT_EQ(program.checks_run, 1);
+}
+
+TEST(FileFonts, MoreFontDataThanASlotHoldsIsRefusedWithTheHeaderMessage) {
+  ScratchDir dir;
+  test_support::write_bytes(dir / "BIG.VLZ", font_file(3586));
   ProgramInside program(dir.path());
   program.at("message", [&] {
     EXPECT_TRUE(screen_of(program).shows("Error reading file header or unsupported file type"));
   });
-  EXPECT_EQ(program.run(R"("FRF1" <Enter> <Snap message>)"), 3);
-  EXPECT_EQ(program.checks_run, 1);
+  program.at("not chosen", [&] { EXPECT_NE(program.app->text().default_font(), 3); });
+  EXPECT_EQ(program.run(R"("FRF3" <Enter> <Snap message> <Space> "/" "DTF3" <Snap not chosen>)"), 3);
+  EXPECT_EQ(program.checks_run, 2);
 }
 
 // ------------------------------------------------------------------ --open

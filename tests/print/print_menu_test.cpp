@@ -14,6 +14,7 @@
 
 #include "../support/settings_rig.h"
 #include "platform/host_images.h"
+#include "core/config_record.h"
 #include "print/print_engine.h"
 #include "print/print_output.h"
 
@@ -84,6 +85,9 @@ const std::string kBox = "\"DB\" <Enter> <Right> <Right> <Right> <Right> " + tim
 // The range from (120, 76) to (184, 100): byte 15, line 76, 8 bytes by 24 lines.
 const std::string kSmallRange = "<Ctrl-Home> " + times("<Right>", 15) + times("<Down>", 38) + "<Enter> " +
                                 times("<Right>", 8) + times("<Down>", 12) + "<Enter> ";
+// PRINT/FILE with a new print file: the browser's filespec editor takes
+// the name, and a name that matches no file is taken at once.
+constexpr const char* kNewPrintFile = "\"PF\" <F10> <End> \"OUT.PRN\" <Enter> ";
 // The whole page.
 const std::string kWholePage = "<Ctrl-Home> <Enter> <Ctrl-End> <Enter> ";
 
@@ -99,7 +103,7 @@ TEST(PrintMenu, APrinterCommandGetsTheSameBytesAsThePrintFile) {
     write_config(dir, m.model, m.band, 0);
     const std::string menu_keys = "\"R\" " + kSmallRange + "\"G\" \"P\" <Esc> <Esc> <Esc> ";
     const ProgramRun to_file = test_support::run_script(
-        dir.path(), kBox + "\"PF\" \"OUT.PRN\" <Enter> " + menu_keys, {"--ems", "0", "--dump-page", "page.pbm"});
+        dir.path(), kBox + kNewPrintFile + menu_keys, {"--ems", "0", "--dump-page", "page.pbm"});
     ASSERT_EQ(to_file.status, 3) << to_file.errors;
     const ProgramRun to_command =
         test_support::run_script(dir.path(), kBox + "\"PP\" " + menu_keys,
@@ -113,6 +117,52 @@ TEST(PrintMenu, APrinterCommandGetsTheSameBytesAsThePrintFile) {
     const Bytes file = read_bytes(dir / "OUT.PRN");
     EXPECT_EQ(file, expected);
     EXPECT_EQ(read_bytes(dir / "piped.prn"), file);
+  }
+}
+
+// The LaserJet's print file read back with FILE/READ/MORE/LJET: each raster
+// row is a page line, so the page holds the printed range again at its top
+// left. Negative printing (the default) sends every page byte inverted and
+// the reader inverts it back; a positive print reads back as the inverse.
+TEST(PrintMenu, ALaserJetPrintFileReadsBackAsTheRange) {
+  for (const core::Polarity polarity : {core::Polarity::Negative, core::Polarity::Positive}) {
+    const bool negative = polarity == core::Polarity::Negative;
+    SCOPED_TRACE(negative ? "negative" : "positive");
+    ScratchDir dir;
+    write_config(dir, static_cast<int>(print::PrinterModel::Hplj), 1, 0);
+    Bytes record = read_bytes(dir / "CONFIG.VX");
+    record[core::ConfigRecord::kNegative] = static_cast<std::uint8_t>(polarity);
+    test_support::write_bytes(dir / "CONFIG.VX", record);
+    // The box, the small range printed into OUT.PRN, the print menu left (the
+    // file is closed); then, in a second run, the LaserJet reader.
+    const ProgramRun printed =
+        test_support::run_script(dir.path(), kBox + kNewPrintFile + "\"R\" " + kSmallRange + "\"G\" <Esc> <Esc> <Esc>",
+                                 {"--ems", "0", "--dump-page", "printed.pbm"});
+    ASSERT_EQ(printed.status, 3) << printed.errors;
+    ASSERT_TRUE(std::filesystem::exists(dir / "OUT.PRN"));
+    const ProgramRun read = test_support::run_script(
+        dir.path(), "\"FRML\" <F10> <End> \"OUT.PRN\" <Enter> <Enter>", {"--ems", "0", "--dump-page", "read.pbm"});
+    ASSERT_EQ(read.status, 3) << read.errors;
+
+    const auto page = test_support::read_pbm(dir / "printed.pbm");
+    const auto back = test_support::read_pbm(dir / "read.pbm");
+    ASSERT_TRUE(page && back);
+    // The range: byte 15, line 76, 8 bytes by 24 lines; the box crosses it.
+    const std::uint8_t flip = negative ? 0x00 : 0xFF;
+    int lit = 0, wrong = 0;
+    for (int y = 0; y < 24; ++y)
+      for (int b = 0; b < 8; ++b) {
+        const std::uint8_t printed_byte = page->byte(15 + b, 76 + y);
+        lit += printed_byte != 0;
+        wrong += back->byte(b, y) != (printed_byte ^ flip);
+      }
+    EXPECT_GT(lit, 0) << "the range holds part of the box";
+    EXPECT_EQ(wrong, 0);
+    // Nothing else of the page is lit (the banner at its foot aside).
+    int stray = 0;
+    for (int y = 0; y < 1000; ++y)
+      for (int b = 0; b < back->row_bytes(); ++b) stray += (y >= 24 || b >= 8) && back->byte(b, y) != 0;
+    EXPECT_EQ(stray, 0);
   }
 }
 
@@ -141,7 +191,7 @@ TEST(PrintMenu, EscDuringAPrintEndsItWithTheBytesSentSoFar) {
     const char* enter;  // keys that open the print menu
     const char* output;
   };
-  for (const Case& c : {Case{"port", "\"PP\" ", "LPT1.PRN"}, Case{"print file", "\"PF\" \"OUT.PRN\" <Enter> ", "OUT.PRN"}}) {
+  for (const Case& c : {Case{"port", "\"PP\" ", "LPT1.PRN"}, Case{"print file", kNewPrintFile, "OUT.PRN"}}) {
     SCOPED_TRACE(c.name);
     ScratchDir dir;
     const std::string script = std::string(c.enter) + "\"R\" " + kWholePage + "\"G\" <Busy 40> <Esc> <Esc> <Esc>";
@@ -169,7 +219,7 @@ TEST(PrintMenu, EscDuringAPrintEndsItWithTheBytesSentSoFar) {
 TEST(PrintMenu, AFullDiskWhilePrintingToAFileAsksAndCancelDropsTheFile) {
   ScratchDir dir;
   const std::string script =
-      "\"PF\" \"OUT.PRN\" <Enter> \"R\" " + kWholePage + "\"G\" <Snap asked.png> \"1\" <Ctrl-Break> \"QY\"";
+      std::string(kNewPrintFile) + "\"R\" " + kWholePage + "\"G\" <Snap asked.png> \"1\" <Ctrl-Break> \"QY\"";
   const ProgramRun run = test_support::run_script(
       dir.path(), script, {"--ems", "0", "--sound-log", "sounds.log", "--drive", "C=" + dir.path().string() + ":full=20000"});
   EXPECT_EQ(run.status, 0) << run.errors;
@@ -177,10 +227,50 @@ TEST(PrintMenu, AFullDiskWhilePrintingToAFileAsksAndCancelDropsTheFile) {
   EXPECT_FALSE(std::filesystem::exists(dir / "OUT.PRN"));
 }
 
+// The print file is asked for with the browser; an existing one is written
+// over only after "y". "n" refuses: a blip and the error notice, then the
+// browser again, where Esc goes back to the PRINT menu.
+TEST(PrintMenu, AnOldPrintFileIsWrittenOverOnlyAfterYes) {
+  ScratchDir dir;
+  const Bytes old = {'o', 'l', 'd'};
+  test_support::write_bytes(dir / "OUT.PRN", old);
+  const auto screen_of = [](test_support::ProgramInside& p) {
+    return test_support::ScreenReader(test_support::bitmap_of(p.machine->video.render()));
+  };
+  // The typed name matches the old file: the one-record list takes Enter.
+  const std::string choose_old = std::string(kNewPrintFile) + "<Enter> ";
+  {
+    test_support::ProgramInside program(dir.path());
+    program.at("question", [&] {
+      EXPECT_TRUE(screen_of(program).shows("C:\\OUT.PRN already exists. Write over it? (y/n)"));
+    });
+    program.at("refused", [&] {
+      const auto screen = screen_of(program);
+      // The box at (64, 64): its first line one character height down, two cells in.
+      EXPECT_EQ(screen.text_at(80, 64 + 14, "ERROR OPENING FILE"), "ERROR OPENING FILE");
+      EXPECT_EQ(screen.text_at(80, 64 + 28, "PRESS ANY KEY TO CONTINUE"), "PRESS ANY KEY TO CONTINUE");
+    });
+    program.at("browser again", [&] { EXPECT_TRUE(screen_of(program).shows("OUT.PRN")); });
+    program.at("print branch", [&] { EXPECT_TRUE(screen_of(program).shows("Print to a disk file")); });
+    EXPECT_EQ(program.run(choose_old + "<Snap question> \"n\" <Snap refused> <Space> <Snap browser again> <Esc> "
+                                       "<Snap print branch>"),
+              3);
+    EXPECT_EQ(program.checks_run, 4);
+    EXPECT_EQ(program.sounds.count("blip"), 1);
+    EXPECT_FALSE(program.app->print_leaves().print_file_open());
+  }
+  EXPECT_EQ(read_bytes(dir / "OUT.PRN"), old);
+
+  // "y", then LINEF: the file holds its two bytes once the print menu is left.
+  const ProgramRun run = test_support::run_script(dir.path(), choose_old + "\"y\" \"L\" <Esc> <Esc>", {"--ems", "0"});
+  ASSERT_EQ(run.status, 3) << run.errors;
+  EXPECT_EQ(read_bytes(dir / "OUT.PRN"), (Bytes{0x0D, 0x0A}));
+}
+
 TEST(PrintMenu, PageUnderCapcardAfterThePrintFileGoesToThePrinter) {
   ScratchDir dir;
   const ProgramRun run =
-      test_support::run_script(dir.path(), "\"PF\" \"OUT.PRN\" <Enter> <Esc> \"CP\" <Esc> <Esc>", {"--ems", "0"});
+      test_support::run_script(dir.path(), std::string(kNewPrintFile) + "<Esc> \"CP\" <Esc> <Esc>", {"--ems", "0"});
   ASSERT_EQ(run.status, 3) << run.errors;
   EXPECT_EQ(read_bytes(dir / "OUT.PRN"), Bytes{});
   EXPECT_EQ(read_bytes(dir / "LPT1.PRN"), Bytes{0x0C});

@@ -121,37 +121,26 @@ void PrintLeaves::error_opening_file() {
 }
 
 void PrintLeaves::print_to_file() {
-  int handle = 0;
-  while (handle == 0) {
+  for (;;) {
     m_view.refresh();
-    m_text.left_margin = 0;
-    m_text.x = 0;
-    m_text.y = 100;
-    m_text.draw_run(kFilePrompt);
-    m_notices.set_input("");
-    const ui::KeyValue end =
-        m_notices.edit_field(8 * static_cast<int>(std::strlen(kFilePrompt)), 100, kFileNameCells);
-    if (end.key_class != ui::kEnter) {
-      m_view.refresh();
-      return;
-    }
-    const std::string name = m_notices.input_text();
-    if (name.empty()) continue;
-    if (m_files.exists(name) && !m_notices.confirm_overwrite(name)) {
-      error_opening_file();
-      continue;
-    }
-    handle = m_files.create(name);
-    if (handle == 0) error_opening_file();
+    // The browser with the pattern the last file command left; a new name
+    // is typed in its filespec editor.
+    if (!m_prompt.run()) return;
+    const std::string name = m_layer.name();
+    const std::size_t cut = name.find_last_of("\\:");
+    if (name.empty() || (cut != std::string::npos && cut + 1 == name.size())) continue;
+    // Asks before writing over a file of that name; "n" is a failure.
+    if (m_layer.create()) break;
+    error_opening_file();
   }
   m_view.refresh();
-  m_file = PrintFile{handle, {}, false};
+  m_file = PrintFile{{}, false};
   m_file->pending.reserve(kFileBufferBytes + Sender::kPiece);
   try {
     m_menu.run_level(print_menu(), 0);
   } catch (const core::CtrlBreak&) {
     // Broken off: the file is not finished, and the old one (if any) stays.
-    m_files.abandon(m_file->handle);
+    m_layer.abandon();
     m_file.reset();
     throw;
   } catch (...) {
@@ -164,8 +153,7 @@ void PrintLeaves::print_to_file() {
 bool PrintLeaves::write_pending(PrintFile& file) {
   if (file.failed) return false;
   if (file.pending.empty()) return true;
-  const long written = m_files.write(file.handle, file.pending.data(), file.pending.size());
-  file.failed = written != static_cast<long>(file.pending.size());
+  file.failed = !m_layer.write(file.pending.data(), file.pending.size());
   file.pending.clear();
   return !file.failed;
 }
@@ -174,7 +162,7 @@ void PrintLeaves::close_print_file() {
   if (!m_file) return;
   // The bytes written so far are the file, also after a print abort.
   write_pending(*m_file);
-  m_files.close(m_file->handle);
+  m_layer.close();
   m_file.reset();
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The PRINT branch of the menus: PRINT/PRINTER and PRINT/FILE open the
 // print menu (RANGE, PAGE, LINEF, GO, CONFIG, SPACE) with the printer port
-// or a print file as the destination, PRINT/CAPCard prints through the
+// or a print file (asked for with the file browser and created through the
+// file layer) as the destination, PRINT/CAPCard prints through the
 // CAPCard, and ENVIRN/CONFIG/PRINTER/PORT/COM/INIT sets up the serial
 // line. The leaves gather the range and the file and hand the work to the
 // print engine; every printer byte goes through one byte output that looks
@@ -21,8 +22,9 @@
 #include "core/progress.h"
 #include "display/view.h"
 #include "draw/pointer.h"
+#include "files/browser.h"
+#include "files/file_layer.h"
 #include "platform/capcard.h"
-#include "platform/dos_files.h"
 #include "platform/printer_ports.h"
 #include "print/leaves/bios_ports.h"
 #include "print/leaves/device_area.h"
@@ -58,8 +60,6 @@ class PrintLeaves {
  public:
   static constexpr const char* kInvalidRange = "YOU MUST SELECT A VALID RANGE BEFORE PRINTING\nPRESS ANY KEY TO CONTINUE";
   static constexpr const char* kErrorOpening = "ERROR OPENING FILE\nPRESS ANY KEY TO CONTINUE";
-  static constexpr const char* kFilePrompt = "PRINT FILE>> ";
-  static constexpr int kFileNameCells = 45;
   static constexpr int kAbortBlops = 5;
   // The print file's bytes are written in pieces of this size.
   static constexpr std::size_t kFileBufferBytes = 64 * 1024;
@@ -68,10 +68,11 @@ class PrintLeaves {
   PrintLeaves(core::PageStore& page, const core::ConfigRecord& config, draw::Pointer& pointer, display::View& view,
               ui::ScreenText& text, ui::KeyRoutine& keys, ui::Notices& notices, ui::Sound& sound,
               ui::MenuEngine& menu, core::Progress& busy, const core::Breakpoints& breakpoints,
-              platform::DosFiles& files, platform::HostPorts& ports, platform::CapCard& capcard,
-              DeviceAreaLeaves& area)
+              files::FileLayer& file_layer, files::FilePrompt& file_prompt, platform::HostPorts& ports,
+              platform::CapCard& capcard, DeviceAreaLeaves& area)
       : m_page(page), m_config(config), m_pointer(pointer), m_view(view), m_text(text), m_keys(keys),
-        m_notices(notices), m_sound(sound), m_menu(menu), m_busy(busy), m_breakpoints(breakpoints), m_files(files),
+        m_notices(notices), m_sound(sound), m_menu(menu), m_busy(busy), m_breakpoints(breakpoints), m_layer(file_layer),
+        m_prompt(file_prompt),
         m_ports(ports), m_bios(ports), m_capcard(capcard), m_area(area) {}
 
   // Registers the handlers of the PRINT leaves, the print menu's and INIT.
@@ -98,8 +99,8 @@ class PrintLeaves {
   bool print_file_open() const { return m_file.has_value(); }
 
  private:
+  // The print file is the file layer's open file; its bytes gather here.
   struct PrintFile {
-    int handle = 0;
     std::vector<std::uint8_t> pending;
     bool failed = false;
   };
@@ -127,7 +128,8 @@ class PrintLeaves {
   ui::MenuEngine& m_menu;
   core::Progress& m_busy;
   const core::Breakpoints& m_breakpoints;
-  platform::DosFiles& m_files;
+  files::FileLayer& m_layer;
+  files::FilePrompt& m_prompt;
   platform::HostPorts& m_ports;
   BiosPorts m_bios;
   platform::CapCard& m_capcard;
