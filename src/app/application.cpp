@@ -54,6 +54,11 @@ Application::Application(const Options& options, Machine& machine, platform::Hos
   m_menu.set_handler("QUIT/NO", [] { throw core::AbortToView{}; });
   m_menu.set_handler("QUIT/YES", [] { throw core::ProgramExit{}; });
   m_view_mode.on_quit_menu = [this] { m_menu.run_level(ui::quit_menu(), 0); };
+  // Closing the window asks with the QUIT menu first, so one stray click
+  // does not lose the picture; closing again while it asks means it.
+  m_keys.on_close_request([this] {
+    if (m_menu.waiting_level() == &ui::quit_menu()) throw core::ProgramExit{};
+  });
 }
 
 bool Application::start_up() {
@@ -105,12 +110,16 @@ bool Application::start_up() {
 }
 
 void Application::main_cycle() {
-  for (;;) {  // Ctrl-Break resumes here
+  bool offer_quit = false;
+  for (;;) {  // Ctrl-Break and a close request resume here
     try {
       bool show_menu = true;
       for (;;) {
         try {
-          if (show_menu) {
+          if (offer_quit) {
+            offer_quit = false;
+            m_menu.run_level(ui::quit_menu(), 0);
+          } else if (show_menu) {
             m_breakpoints.point(2);
             m_menu.run_level(ui::root_menu(), 0);
           }
@@ -127,6 +136,8 @@ void Application::main_cycle() {
           show_menu = false;  // left the root level
         }
       }
+    } catch (const core::CloseRequest&) {
+      offer_quit = true;
     } catch (const core::CtrlBreak&) {
       m_sound.blop();
     }
@@ -146,22 +157,28 @@ int Application::run() {
   try {
     main_cycle();
   } catch (const core::ProgramExit&) {
-  } catch (const platform::WindowClosed&) {
+  } catch (const platform::EndRequested&) {
   }
-  write_dumps();
+  const bool written = write_dumps();
   m_expanded.release();
   take_down(kFarewell);
-  return 0;
+  return written ? 0 : 1;
 }
 
-void Application::write_dumps() {
+bool Application::write_dumps() {
+  bool written = true;
   std::string error;
   if (!m_options.screenshot.empty() &&
-      !platform::write_screen_image(m_machine.video.render(), m_options.screenshot, error))
+      !platform::write_screen_image(m_machine.video.render(), m_options.screenshot, error)) {
     std::cerr << "veldra: " << error << '\n';
+    written = false;
+  }
   if (!m_options.dump_page.empty() && m_page.conventional_blocks() > 0 &&
-      !write_page_pbm(m_page, m_options.dump_page, error))
+      !write_page_pbm(m_page, m_options.dump_page, error)) {
     std::cerr << "veldra: " << error << '\n';
+    written = false;
+  }
+  return written;
 }
 
 }  // namespace veldra::app

@@ -74,11 +74,13 @@ class Application {
   Application(const Options& options, Machine& machine, platform::Host& host,
               platform::Speaker& speaker, platform::Console& console);
 
-  // Runs the program to its end; returns the exit status (always 0: the
-  // program ends normally or with its memory message).
+  // Runs the program to its end; returns the exit status: 0 when it ends
+  // normally or with its memory message, 1 when a requested screenshot or
+  // page dump could not be written.
   int run();
-  // Writes the screenshot and page dump the options ask for.
-  void write_dumps();
+  // Writes the screenshot and page dump the options ask for; false (after
+  // saying why on standard error) when one could not be written.
+  bool write_dumps();
 
   // The pieces, for tests that drive the program from inside.
   core::PageStore& page() { return m_page; }

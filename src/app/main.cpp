@@ -27,6 +27,10 @@ class StdoutConsole : public platform::Console {
   }
 };
 
+// A <Snap FILE> that could not be written ends the run: a script that goes
+// on would only check pictures nobody can see.
+struct SnapFailed {};
+
 bool read_file(const std::string& path, std::string& out) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
@@ -47,6 +51,10 @@ int run(const std::vector<std::string>& args) {
     std::cout << app::usage_text();
     return 0;
   }
+  if (!app::check_paths(options, error)) {
+    std::cerr << "veldra: " << error << "\n";
+    return 2;
+  }
 
   std::vector<platform::ScriptEvent> script;
   if (!options.keys_file.empty()) {
@@ -59,6 +67,18 @@ int run(const std::vector<std::string>& args) {
       std::cerr << "veldra: " << error << "\n";
       return 2;
     }
+    for (const platform::ScriptEvent& e : script) {
+      if (e.kind != platform::ScriptEvent::Kind::Snap) continue;
+      if (platform::image_format_of(e.file) == platform::ImageFormat::Unknown) {
+        std::cerr << "veldra: key script line " << e.line << ": <Snap " << e.file
+                  << ">: the name must end in .png or .pbm\n";
+        return 2;
+      }
+    }
+  }
+  if (!options.keys_file.empty() && !options.headless) {
+    std::cerr << "veldra: --keys needs --headless\n";
+    return 2;
   }
 
   std::ofstream sound_log;
@@ -77,7 +97,10 @@ int run(const std::vector<std::string>& args) {
     auto headless = std::make_unique<platform::HeadlessHost>(machine.keyboard, machine.mouse, std::move(script));
     headless->on_snap([&machine](const std::string& file) {
       std::string why;
-      if (!platform::write_screen_image(machine.video.render(), file, why)) std::cerr << "veldra: " << why << "\n";
+      if (!platform::write_screen_image(machine.video.render(), file, why)) {
+        std::cerr << "veldra: " << why << "\n";
+        throw SnapFailed{};
+      }
     });
     host = std::move(headless);
     speaker = std::make_unique<platform::SilentSpeaker>();
@@ -90,11 +113,9 @@ int run(const std::vector<std::string>& args) {
                 << "(run with --headless to work without one)\n";
       return 1;
     }
-    speaker = std::make_unique<platform::SdlSpeaker>(options.mute);
-    if (!script.empty()) {
-      std::cerr << "veldra: --keys needs --headless\n";
-      return 2;
-    }
+    auto sdl_speaker = std::make_unique<platform::SdlSpeaker>(options.mute);
+    if (!options.mute && !sdl_speaker->has_device()) std::cerr << "veldra: no sound device found; sound is off\n";
+    speaker = std::move(sdl_speaker);
 #else
     std::cerr << "veldra: built without a window; use --headless\n";
     return 2;
@@ -115,8 +136,10 @@ int run(const std::vector<std::string>& args) {
   try {
     return application.run();
   } catch (const platform::ScriptEnded&) {
+    return application.write_dumps() ? 3 : 1;
+  } catch (const SnapFailed&) {
     application.write_dumps();
-    return 3;
+    return 1;
   }
 }
 

@@ -3,6 +3,10 @@
 #include <cctype>
 #include <charconv>
 #include <cstdint>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/host.h"
 
 namespace veldra::app {
 
@@ -16,6 +20,13 @@ bool parse_number(const std::string& text, int low, int high, int& out) {
   return true;
 }
 
+// A screenshot names its format by its extension.
+bool check_image_name(const std::string& option, const std::string& file, std::string& error) {
+  if (platform::image_format_of(file) != platform::ImageFormat::Unknown) return true;
+  error = option + " " + file + ": the name must end in .png or .pbm";
+  return false;
+}
+
 }  // namespace
 
 const char* usage_text() {
@@ -23,8 +34,8 @@ const char* usage_text() {
          "  --headless            no window or sound; input from --keys; exit status 3\n"
          "                        when the program waits and the script is used up\n"
          "  --keys FILE           key script typed after the command tail\n"
-         "  --screenshot FILE     at the end, the screen as .png (or .pbm)\n"
-         "  --dump-page FILE      at the end, the whole page as PBM\n"
+         "  --screenshot FILE     at the end, the screen as FILE.png or FILE.pbm\n"
+         "  --dump-page FILE      at the end, the whole page as FILE.pbm\n"
          "  --sound-log FILE      one line per sound: blip, blop, say X\n"
          "  --adapter NAME        vga (default), vga-mono, ega, ega-mono, cga, herc, att\n"
          "  --conventional KB     free conventional memory (default 640)\n"
@@ -69,9 +80,14 @@ bool parse_options(const std::vector<std::string>& args, Options& o, std::string
     } else if (a == "--keys") {
       if (!value(o.keys_file)) return false;
     } else if (a == "--screenshot") {
-      if (!value(o.screenshot)) return false;
+      if (!value(o.screenshot) || !check_image_name(a, o.screenshot, error)) return false;
     } else if (a == "--dump-page") {
       if (!value(o.dump_page)) return false;
+      // The page can be far larger than any screen; it is only written as PBM.
+      if (platform::image_format_of(o.dump_page) != platform::ImageFormat::Pbm) {
+        error = "--dump-page " + o.dump_page + ": the page is written as PBM; the name must end in .pbm";
+        return false;
+      }
     } else if (a == "--sound-log") {
       if (!value(o.sound_log)) return false;
     } else if (a == "--scanner") {
@@ -156,6 +172,46 @@ bool parse_options(const std::vector<std::string>& args, Options& o, std::string
   for (std::size_t i = 0; i < tail.size(); ++i) {
     if (i) o.command_tail += ' ';
     o.command_tail += tail[i];
+  }
+  if (o.command_tail.size() > kCommandTailLimit) {
+    error = "the command tail holds " + std::to_string(kCommandTailLimit) + " characters; this one has " +
+            std::to_string(o.command_tail.size());
+    return false;
+  }
+  return true;
+}
+
+bool check_paths(const Options& o, std::string& error) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  for (const auto& [letter, folder] : o.drives) {
+    const std::string option = std::string("--drive ") + letter + "=" + folder;
+    if (!fs::exists(folder, ec)) {
+      error = option + ": there is no " + folder;
+      return false;
+    }
+    if (!fs::is_directory(folder, ec)) {
+      error = option + ": " + folder + " is not a folder";
+      return false;
+    }
+  }
+  if (!o.scanner.empty()) {
+    if (!fs::exists(o.scanner, ec)) {
+      error = "--scanner " + o.scanner + ": there is no such file";
+      return false;
+    }
+    if (fs::is_directory(o.scanner, ec)) {
+      error = "--scanner " + o.scanner + ": that is a folder, not a picture";
+      return false;
+    }
+  }
+  for (const auto& [port, target] : o.ports) {
+    if (target.front() == '|') continue;  // a command, started when the port is opened
+    const fs::path folder = fs::path(target).parent_path();
+    if (!folder.empty() && !fs::is_directory(folder, ec)) {
+      error = "--printer " + port + "=" + target + ": there is no folder " + folder.string();
+      return false;
+    }
   }
   return true;
 }

@@ -2,6 +2,7 @@
 // Command-line options of the program. Everything that does not start with
 // "--" (or follows a lone "--") is the command tail, played as keys.
 
+#include <cstddef>
 #include <map>
 #include <string>
 #include <vector>
@@ -30,8 +31,14 @@ struct Options {
   std::string command_tail;
 };
 
+// DOS keeps the command tail in 127 bytes.
+constexpr std::size_t kCommandTailLimit = 127;
+
 // False with a message when an option is unknown or its value is unusable.
 bool parse_options(const std::vector<std::string>& args, Options& options, std::string& error);
+// False with a message when a folder or file the options name is not there:
+// a drive's folder, the scanner's paper, the folder of a printer file.
+bool check_paths(const Options& options, std::string& error);
 const char* usage_text();
 
 }  // namespace veldra::app

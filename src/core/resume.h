@@ -21,6 +21,9 @@ struct LeaveMenuLevel : ResumePoint {};
 struct AbandonLeaf : ResumePoint {};
 // Ctrl-Break: blop, then the root menu.
 struct CtrlBreak : ResumePoint {};
+// The window's close button: reaches the top like Ctrl-Break (whatever
+// catches a break catches this too), then the QUIT menu asks.
+struct CloseRequest : CtrlBreak {};
 // QUIT/YES: leave the program normally.
 struct ProgramExit : ResumePoint {};
 

@@ -8,6 +8,7 @@
 #include "formats/degas.h"
 #include "formats/fax.h"
 #include "formats/gem.h"
+#include "formats/gif.h"
 #include "formats/identify.h"
 #include "formats/libraries.h"
 #include "formats/macpaint.h"
@@ -16,6 +17,7 @@
 #include "formats/rasters.h"
 #include "formats/rle.h"
 #include "formats/tiff.h"
+#include "formats/vlz.h"
 
 namespace veldra::formats {
 
@@ -34,6 +36,7 @@ const FormatRow kRows[] = {
     {FormatId::Rle, "RLE", "rle", "CompuServe RLE", kRleHeaderLength, make_rle_reader, nullptr},
     {FormatId::MacPaint, "MAC", "mac", "MacPaint, with or without MacBinary header", 128, make_macpaint_reader,
      make_macpaint_writer},
+    {FormatId::Vlz, "VLZ", "vlz", "VELDRA's own compressed pictures", 10, make_vlz_reader, make_vlz_writer},
     {FormatId::Pcx, "PCX", "pcx", "PC Paintbrush", kPcxHeaderLength, make_pcx_reader, make_pcx_writer},
     {FormatId::Tiff, "TIF", "tiff", "Aldus - Microsoft TIFF files", 10, make_tiff_reader, nullptr},
     {FormatId::Fontasy, "RAW", "fontasy", "FONTASY load block, BASIC PUT/GET", 4, make_fontasy_reader,
@@ -43,6 +46,8 @@ const FormatRow kRows[] = {
     {FormatId::Degas, "PI1", "degas", "DEGAS (Atari ST), uncompressed", 32, make_degas_reader, nullptr},
     {FormatId::FirstPublisher, "ART", "art", "PFS First Publisher ART", 8, make_art_reader, nullptr},
     {FormatId::NewsroomCa, "CA ", "ca", "Newsroom Pro CA", 32, make_ca_reader, nullptr},
+    {FormatId::Gif, "GIF", "gif", "Compuserve Graphics Interchange Format, colours as bit planes", 13,
+     make_gif_reader, nullptr},
     {FormatId::Guess, "???", "guess", "best guess from the first bytes", 3, make_guess_reader, nullptr},
     {FormatId::Pda, "PDA", "pda", "PALANTIR PDA Uncompressed", 26, make_pda_reader, nullptr},
     {FormatId::Dcx, "DCX", "dcx", "multi-page PCX fax file", kDcxTableLength, make_dcx_reader, nullptr},

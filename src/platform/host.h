@@ -17,8 +17,9 @@ namespace veldra::platform {
 // script has nothing left to type. Only the outermost level catches it.
 struct ScriptEnded {};
 
-// Thrown when the window was closed: the program ends as if it had quit.
-struct WindowClosed {};
+// Thrown when the program is told to end from outside (an interrupt or
+// termination signal): it ends as if it had quit.
+struct EndRequested {};
 
 // The PC speaker. A sound is a named sequence of tones or one-bit samples;
 // every call returns when the sound has been played.
@@ -55,8 +56,14 @@ class Host {
   virtual bool headless() const = 0;
 };
 
-// Writes the screen image as PNG, or as PBM when the name ends in .pbm (a
-// lit pel is white, PBM 0). Returns false with a message on failure.
+// The picture file formats the program writes, told by the name's extension
+// (in either case).
+enum class ImageFormat { Unknown, Png, Pbm };
+ImageFormat image_format_of(const std::string& path);
+
+// Writes the screen image as PNG or PBM (a lit pel is white, PBM 0), as the
+// name's extension says. Returns false with a message on failure or when the
+// extension is neither.
 bool write_screen_image(const ScreenImage& image, const std::string& path, std::string& error);
 
 // Text written to the console (the farewell text at exit).

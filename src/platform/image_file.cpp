@@ -69,13 +69,24 @@ bool write_png(const ScreenImage& image, std::FILE* f, std::string& error) {
 
 }  // namespace
 
+ImageFormat image_format_of(const std::string& path) {
+  if (ends_with(path, ".png")) return ImageFormat::Png;
+  if (ends_with(path, ".pbm")) return ImageFormat::Pbm;
+  return ImageFormat::Unknown;
+}
+
 bool write_screen_image(const ScreenImage& image, const std::string& path, std::string& error) {
+  const ImageFormat format = image_format_of(path);
+  if (format == ImageFormat::Unknown) {
+    error = "cannot write " + path + ": the name must end in .png or .pbm";
+    return false;
+  }
   std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path.c_str(), "wb"));
   if (!f) {
     error = "cannot create " + path;
     return false;
   }
-  const bool ok = ends_with(path, ".pbm") ? write_pbm(image, f.get()) : write_png(image, f.get(), error);
+  const bool ok = format == ImageFormat::Pbm ? write_pbm(image, f.get()) : write_png(image, f.get(), error);
   if (!ok && error.empty()) error = "cannot write " + path;
   if (std::fclose(f.release()) != 0 && ok) {
     error = "cannot write " + path;

@@ -25,6 +25,9 @@ class Keyboard {
   bool push(std::uint16_t key, std::uint8_t shift_flags);
   // Back end side: Ctrl-Break was pressed.
   void request_break() { m_break_requested = true; }
+  // Back end side: the user asked to close the window (its close button, or
+  // <Close> in a key script).
+  void request_close() { m_close_requested = true; }
 
   // Program side (services 01h, 00h, 02h).
   bool has_key() const { return !m_queue.empty(); }
@@ -40,6 +43,12 @@ class Keyboard {
     m_break_requested = false;
     return requested;
   }
+  // True once after a close request.
+  bool take_close_request() {
+    const bool requested = m_close_requested;
+    m_close_requested = false;
+    return requested;
+  }
 
  private:
   struct Entry {
@@ -49,6 +58,7 @@ class Keyboard {
   std::deque<Entry> m_queue;
   std::uint8_t m_shift = 0;
   bool m_break_requested = false;
+  bool m_close_requested = false;
 };
 
 class Mouse {

@@ -208,7 +208,7 @@ void Help::draw_panel(int panel) {
     m_text.x = m_text.left_margin;
     m_text.y = 8 * (r + 1);
     // Every row is written whole, so no part of an earlier panel remains.
-    m_text.draw_field(rows[r], kTextColumns);
+    m_text.draw_field(rows[r], kPanelLineColumns);
   }
 }
 

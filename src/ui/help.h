@@ -21,6 +21,9 @@ class Help {
   static constexpr int kLeftPel = 48;         // pel x of the binder's first column
   static constexpr int kTextColumn = 7;    // first column of the text area
   static constexpr int kTextColumns = 56;  // width of the text area
+  // A panel line is written one character wider than the text area, so it
+  // also blanks the frame's right column beside it.
+  static constexpr int kPanelLineColumns = kTextColumns + 1;
   static constexpr int kPanelRows = 20;    // title, blank and text rows
 
   Help(ScreenText& text, KeyRoutine& keys, display::View& view) : m_text(text), m_keys(keys), m_view(view) {}

@@ -37,6 +37,10 @@ KeyClass key_class_of(std::uint16_t key) {
 }
 
 void KeyRoutine::check_break() {
+  if (m_keyboard.take_close_request()) {
+    if (m_on_close) m_on_close();
+    throw core::CloseRequest{};
+  }
   if (m_keyboard.take_break_request()) throw core::CtrlBreak{};
 }
 

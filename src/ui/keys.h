@@ -5,6 +5,7 @@
 // dispatch on.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -66,6 +67,9 @@ class KeyRoutine {
       : m_keyboard(keyboard), m_mouse(mouse), m_host(host), m_config(config), m_view(view) {}
 
   void set_mouse_present(bool present) { m_mouse_present = present; }
+  // Called where a close request is noticed, before core::CloseRequest is
+  // thrown; it may throw something else instead.
+  void on_close_request(std::function<void()> handler) { m_on_close = std::move(handler); }
   bool mouse_present() const { return m_mouse_present; }
 
   // Waits for a key from the keyboard, the mouse or the playing macro.
@@ -79,7 +83,7 @@ class KeyRoutine {
   std::uint16_t timed_wait();
 
   // Macros.
-  void set_command_line(const std::string& text);  // up to 127 characters
+  void set_command_line(const std::string& text);  // up to 127 characters, as DOS keeps
   const std::string& command_line() const { return m_command_line; }
   void play(const std::string& text);
   void stop_macro() { m_macro.reset(); }
@@ -104,6 +108,7 @@ class KeyRoutine {
   const core::ConfigRecord& m_config;
   display::View& m_view;
   bool m_mouse_present = false;
+  std::function<void()> m_on_close;
   std::string m_command_line;
   std::optional<Playing> m_macro;
   bool m_not_keyboard = false;  // the mouse spoke last, not the keyboard

@@ -49,6 +49,18 @@ KeyValue MenuEngine::wait_key() {
   }
 }
 
+KeyValue MenuEngine::wait_level_key(const MenuNode& node) {
+  // Restored however the wait ends: a break thrown from it leaves no level
+  // waiting.
+  struct Waiting {
+    const MenuNode*& slot;
+    const MenuNode* before;
+    ~Waiting() { slot = before; }
+  } waiting{m_waiting, m_waiting};
+  m_waiting = &node;
+  return wait_key();
+}
+
 void MenuEngine::not_installed() {
   m_sound.blip();
   m_sound.blop();
@@ -91,7 +103,7 @@ void MenuEngine::run_level(const MenuNode& node, int item) {
     for (;;) {
       draw_level(node, highlight);
       for (bool redraw = false; !redraw;) {
-        const KeyValue key = wait_key();
+        const KeyValue key = wait_level_key(node);
         redraw = true;
         switch (key.key_class) {
           case kEsc:

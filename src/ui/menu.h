@@ -71,6 +71,8 @@ class MenuEngine {
   void run_level(const MenuNode& node, int item);
   // True while a leaf handler runs (abandoning it then shows its level).
   bool leaf_running() const { return m_leaf_depth > 0; }
+  // The level whose bar waits for a key now, or nullptr.
+  const MenuNode* waiting_level() const { return m_waiting; }
 
   // Position of the marker bar under the highlighted item, in pels.
   int marker() const { return m_marker; }
@@ -79,6 +81,7 @@ class MenuEngine {
   void draw_level(const MenuNode& node, int highlight);
   void draw_marker();
   KeyValue wait_key();
+  KeyValue wait_level_key(const MenuNode& node);
   void choose(const MenuNode& node, int item);
   void not_installed();
 
@@ -95,6 +98,7 @@ class MenuEngine {
   std::function<void()> m_help;
   int m_marker = 0;
   int m_leaf_depth = 0;
+  const MenuNode* m_waiting = nullptr;
 };
 
 }  // namespace veldra::ui

@@ -16,8 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "../support/settings_rig.h"
 #include "app/application.h"
 #include "core/config_record.h"
+#include "ui/menu_tree.h"
 
 namespace veldra {
 namespace {
@@ -55,9 +57,10 @@ class CommandLine : public ::testing::Test {
 
   void write(const std::string& name, const std::string& text) { std::ofstream(dir / name) << text; }
 
-  RunResult run(const std::string& arguments) {
-    const std::string command = "cd '" + dir.string() + "' && '" + VELDRA_BINARY + "' " + arguments +
-                                " > out.txt 2> err.txt < /dev/null";
+  // `launcher` comes before the program (an environment, a time limit).
+  RunResult run(const std::string& arguments, const std::string& launcher = "") {
+    const std::string command = "cd '" + dir.string() + "' && " + launcher + " '" + VELDRA_BINARY + "' " +
+                                arguments + " > out.txt 2> err.txt < /dev/null";
     RunResult result;
     const int raw = std::system(command.c_str());
     result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -153,9 +156,13 @@ TEST_F(CommandLine, RunningOutOfScriptEndsWithStatusThree) {
 }
 
 TEST_F(CommandLine, BadOptionsExitWithStatusTwo) {
+  write("file.txt", "not a folder");
   for (const char* arguments : {"--headless --no-such-option", "--headless --adapter tandy",
                                 "--headless --conventional lots", "--headless --keys missing.keys",
-                                "--headless --keys"}) {
+                                "--headless --keys", "--headless --screenshot s.gif QY",
+                                "--headless --dump-page p.png QY", "--headless --drive D=missing QY",
+                                "--headless --drive D=file.txt QY", "--headless --scanner missing.pbm QY",
+                                "--headless --printer LPT1=missing/out.prn QY"}) {
     const RunResult r = run(arguments);
     EXPECT_EQ(r.status, 2) << arguments;
     EXPECT_FALSE(r.err.empty()) << arguments;
@@ -165,10 +172,50 @@ TEST_F(CommandLine, BadOptionsExitWithStatusTwo) {
 }
 
 TEST_F(CommandLine, ABadKeyScriptExitsWithStatusTwoNamingTheLine) {
-  write("bad.keys", "<Esc>\n<Escape>\n");
-  const RunResult r = run("--headless --keys bad.keys");
-  EXPECT_EQ(r.status, 2);
-  EXPECT_NE(r.err.find("line 2"), std::string::npos) << r.err;
+  struct Case {
+    const char* script;
+    const char* line;
+    const char* names;  // what the message must name besides the line
+  };
+  const Case cases[] = {
+      {"<Esc>\n<Escape>\n", "line 2", "Escape"},
+      {"<Esc> # leave the menu\n\n  \"E\" Enter <Enter>\n", "line 3", "'Enter'"},  // not typed as E-n-t-e-r
+      {"<Esc>\n<Right*16>\n", "line 2", "15"},
+      {"<Esc>\n\"two\nlines\" <Snap shot.jpg>\n", "line 3", "shot.jpg"},
+  };
+  for (const Case& c : cases) {
+    write("bad.keys", c.script);
+    const RunResult r = run("--headless --keys bad.keys");
+    EXPECT_EQ(r.status, 2) << c.script;
+    EXPECT_NE(r.err.find(c.line), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(c.names), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "") << "the program did not start";
+  }
+}
+
+// ----------------------------------------------------------- the window
+
+// Runs the program for a window; the time limit only keeps a broken build
+// from hanging the suite.
+const char* const kNoDisplay = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout -k 1 1";
+constexpr int kTimedOut = 124;
+
+TEST_F(CommandLine, WithoutADisplayTheWindowIsRefusedAtOnce) {
+  const RunResult r = run("QY", kNoDisplay);
+  EXPECT_NE(r.status, 0) << r.err;
+  EXPECT_NE(r.status, kTimedOut) << "still waiting after a second, on a window nobody can see";
+  EXPECT_NE(r.err.find("--headless"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out, "");
+}
+
+TEST_F(CommandLine, AnInvisibleDriverIsTakenWhenTheUserAsksForIt) {
+  const RunResult r = run("QY", "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen timeout -k 1 20");
+  if (r.err.find("built without a window") != std::string::npos) GTEST_SKIP() << "no window back end";
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, kFarewell);
+  // Whatever the sound libraries say while no sound device answers stays
+  // hidden; at most one line says the sound is off.
+  EXPECT_TRUE(r.err.empty() || r.err == "veldra: no sound device found; sound is off\n") << r.err;
 }
 
 // ------------------------------------------------------------- page dump
@@ -347,6 +394,28 @@ INSTANTIATE_TEST_SUITE_P(
                       ShotCase{"Png", "", "<Esc>", "vga.png", 640, 480}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
+// A picture that cannot be written is an error a script must notice: a
+// message, status 1; a failing <Snap> ends the run there.
+TEST_F(CommandLine, PicturesThatCannotBeWrittenEndWithStatusOne) {
+  write("snap.keys", "<Esc> <Snap missing/menu.pbm> <F5> <Snap later.pbm>\n");
+  struct Case {
+    const char* arguments;
+    const char* file;
+  };
+  const Case cases[] = {
+      {"--headless --screenshot missing/s.png QY", "missing/s.png"},
+      {"--headless --screenshot missing/s.pbm", "missing/s.pbm"},  // the script ran out
+      {"--headless --dump-page missing/p.pbm QY", "missing/p.pbm"},
+      {"--headless --keys snap.keys", "missing/menu.pbm"},
+  };
+  for (const Case& c : cases) {
+    const RunResult r = run(c.arguments);
+    EXPECT_EQ(r.status, 1) << c.arguments;
+    EXPECT_NE(r.err.find(c.file), std::string::npos) << r.err;
+  }
+  EXPECT_FALSE(fs::exists(dir / "later.pbm")) << "the script stopped at the failing snap";
+}
+
 TEST_F(CommandLine, SnapWritesAScreenshotMidScript) {
   write("snap.keys", "<Snap menu.pbm> <Esc> <F5> <Snap cga.pbm>\n");
   const RunResult r = run("--headless --keys snap.keys");
@@ -391,6 +460,51 @@ TEST_F(CommandLine, CtrlBreakBlopsAndShowsTheRootMenu) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, kFarewell);
   EXPECT_EQ(sounds_of(dir / "s.log"), "blop\n");
+}
+
+// <Close> makes the request the window's close button makes. From the
+// middle of a range selection it reaches the QUIT menu, as Ctrl-Break
+// reaches the root menu, and the half-chosen range does nothing to the page.
+TEST_F(CommandLine, ACloseRequestOffersTheQuitMenuAndLeavesThePageAlone) {
+  // A box, then IMAGE/FIXED/NEGATE over a range whose second corner is never
+  // given: QUIT/NO, and the Enter that would have ended the range reaches
+  // VIEW mode instead.
+  const std::string box = "\"DB\" <Enter> <Right> <Right> <Down> <Down> <Down> <Enter> <Esc> <Esc> / ";
+  write("box.keys", box + "\n");
+  write("close.keys", box + "\"IFN\" <Enter> <Right> <Down> <Close> <Snap quit.pbm> \"N\" <Enter>\n");
+  const RunResult before = run("--headless --ems 0 --keys box.keys --dump-page before.pbm");
+  ASSERT_EQ(before.status, 3) << before.err;
+  const RunResult closed = run("--headless --ems 0 --keys close.keys --dump-page after.pbm");
+  ASSERT_EQ(closed.status, 3) << "the program is still running: " << closed.err;
+  EXPECT_EQ(closed.out, "");
+  EXPECT_TRUE(read_all(dir / "after.pbm") == read_all(dir / "before.pbm")) << "the page changed";
+
+  test_support::ScreenReader screen(*test_support::read_pbm(dir / "quit.pbm"));
+  using Ink = test_support::ScreenReader::Ink;
+  std::string labels = ui::quit_menu().labels;
+  labels.resize(79, ' ');
+  EXPECT_EQ(screen.read(0, 0, 79, 0, Ink::Either, 13), labels);
+  EXPECT_TRUE(screen.inverted(0, 0, labels.substr(0, 7), 0, 13)) << "NO is highlighted";
+}
+
+TEST_F(CommandLine, ASecondCloseRequestWhileQuitAsksEndsTheProgram) {
+  struct Case {
+    const char* keys;
+    int status;
+  };
+  const Case cases[] = {
+      {"<Close> <Close>", 0},
+      {"<Esc> <F10> <Close>", 0},              // QUIT asked from VIEW mode
+      {"\"Q\" <Close>", 0},                    // QUIT chosen on the menu bar
+      {"<Close> <Esc> <Close> <Esc>", 3},      // each close answered: back in VIEW mode
+      {"<Close> <F1> <Close> <Esc> <Esc>", 3},  // the help screen is not QUIT
+  };
+  for (const Case& c : cases) {
+    write("k.keys", c.keys);
+    const RunResult r = run("--headless --keys k.keys");
+    EXPECT_EQ(r.status, c.status) << c.keys;
+    EXPECT_EQ(r.out, c.status == 0 ? kFarewell : "") << c.keys;
+  }
 }
 
 TEST_F(CommandLine, F10InViewModeOffersTheQuitMenu) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include "../support/settings_rig.h"
 #include "app/options.h"
 
 namespace veldra {
@@ -32,8 +35,11 @@ TEST(Options, WordsThatAreNotOptionsFormTheCommandTail) {
 
 TEST(Options, ValuesAreCheckedAndUnknownOptionsRefused) {
   const std::vector<std::vector<std::string>> bad = {
-      {"--adapter", "tandy"}, {"--conventional", "abc"}, {"--ems", "-1"}, {"--scale", "0"},
-      {"--drive", "C"},       {"--printer", "LPT9=x"},   {"--keys"},      {"--frobnicate"}};
+      {"--adapter", "tandy"},       {"--conventional", "abc"},    {"--ems", "-1"},
+      {"--scale", "0"},             {"--drive", "C"},             {"--printer", "LPT9=x"},
+      {"--keys"},                   {"--frobnicate"},             {"--screenshot", "s.gif"},
+      {"--screenshot", "shot"},     {"--dump-page", "page.png"},  {"--dump-page", "page"},
+      {"--headless", std::string(64, 'A'), std::string(63, 'B')}};  // 128 characters with the blank
   for (const auto& args : bad) {
     app::Options o;
     std::string error;
@@ -81,6 +87,49 @@ TEST(Options, DriveTakesWriteProtectAndFullDiskFaults) {
     std::string error;
     EXPECT_FALSE(app::parse_options({"--drive", bad}, o, error)) << bad;
     EXPECT_FALSE(error.empty());
+  }
+}
+
+TEST(Options, PictureNamesInEitherCaseAndTheFullCommandTailAreTaken) {
+  app::Options o;
+  std::string error;
+  ASSERT_TRUE(app::parse_options({"--screenshot", "S.PBM", "--dump-page", "p.Pbm", std::string(63, 'A'),
+                                  std::string(63, 'B')},
+                                 o, error))
+      << error;
+  EXPECT_EQ(o.command_tail.size(), app::kCommandTailLimit);
+  ASSERT_TRUE(app::parse_options({"--screenshot", "s.png"}, o, error)) << error;
+}
+
+TEST(Options, FoldersAndFilesTheOptionsNameMustBeThere) {
+  test_support::ScratchDir dir;
+  std::filesystem::create_directory(dir / "pictures");
+  std::ofstream(dir / "paper.pbm") << "P1\n1 1\n0\n";
+  const std::string d = dir.path().string();
+  struct Case {
+    std::vector<std::string> args;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {{"--drive", "D=" + d + "/pictures"}, true},
+      {{"--drive", "D=" + d + "/missing"}, false},
+      {{"--drive", "D=" + d + "/paper.pbm"}, false},  // a file, not a folder
+      {{"--scanner", d + "/paper.pbm"}, true},
+      {{"--scanner", d + "/missing.pbm"}, false},
+      {{"--scanner", d + "/pictures"}, false},
+      {{"--printer", "LPT1=" + d + "/pictures/out.prn"}, true},
+      {{"--printer", "LPT1=out.prn"}, true},  // beside the program, in the start folder
+      {{"--printer", "COM2=|no-such-command"}, true},  // started only when the port is opened
+      {{"--printer", "LPT2=" + d + "/missing/out.prn"}, false},
+  };
+  for (const Case& c : cases) {
+    app::Options o;
+    std::string error;
+    ASSERT_TRUE(app::parse_options(c.args, o, error)) << error;
+    EXPECT_EQ(app::check_paths(o, error), c.accepted) << c.args[1];
+    if (!c.accepted) {
+      EXPECT_NE(error.find(c.args[0]), std::string::npos) << error;
+    }
   }
 }
 

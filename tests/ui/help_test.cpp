@@ -56,7 +56,7 @@ std::vector<std::string> panel_rows_missing(const ScreenReader& screen, int pane
   std::vector<std::string> missing;
   for (int r = 0; r < ui::Help::kPanelRows; ++r) {
     std::string text = rows[r];
-    text.resize(56, ' ');  // the text area is blank after the row's text
+    text.resize(57, ' ');  // blank after the row's text, through the frame's right column
     if (!screen.matches(104, 8 * (r + 1), text, kSmallFont)) missing.push_back(rows[r]);
   }
   return missing;
@@ -117,6 +117,20 @@ TEST_F(HelpScreen, F1InTheMenuShowsTheMenuPanel) {
   EXPECT_EQ(tabs_of(shot("open")).unreadable, std::vector<int>{});
   EXPECT_EQ(panel_rows_missing(shot("open"), kMenu), std::vector<std::string>{});
   EXPECT_EQ(fonts["open"], kSmallFont);
+}
+
+// Panel lines are 57 characters: the 57th blanks the frame's right column
+// (column 63) on the rows a panel covers, and only there.
+TEST_F(HelpScreen, PanelLinesBlankTheFramesRightColumnBesideThem) {
+  ASSERT_EQ(run("<F1> <Snap menu> \"k\" <Snap keys>", {"menu", "keys"}), 3);
+  const int x = kBinderX + 8 * 63;
+  for (const char* name : {"menu", "keys"}) {
+    for (int row = 1; row <= ui::Help::kPanelRows; ++row)
+      EXPECT_TRUE(shot(name).cell_is(x, 8 * row, ' ', kSmallFont, false)) << name << ", row " << row;
+    EXPECT_TRUE(shot(name).cell_is(x, 0, 0xBB, kSmallFont, false)) << name << ", the top right corner";
+    EXPECT_TRUE(shot(name).cell_is(x, 8 * 21, 0xBA, kSmallFont, false)) << name << ", the frame below the panel";
+    EXPECT_TRUE(shot(name).cell_is(x, 8 * 22, 0xBC, kSmallFont, false)) << name << ", the bottom right corner";
+  }
 }
 
 TEST_F(HelpScreen, MarkerMovesWithoutChangingTheTextUntilEnter) {

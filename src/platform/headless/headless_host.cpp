@@ -18,6 +18,7 @@ void HeadlessHost::wait_for_input() {
       case ScriptEvent::Kind::MouseButton: m_mouse.press(e.button); return;
       case ScriptEvent::Kind::MouseMove: m_mouse.move(e.dx, e.dy); return;
       case ScriptEvent::Kind::Break: m_keyboard.request_break(); return;
+      case ScriptEvent::Kind::Close: m_keyboard.request_close(); return;
     }
   }
   throw ScriptEnded{};

@@ -67,8 +67,8 @@ bool parse_bracket(const std::string& body, std::vector<ScriptEvent>& events, st
     why = "unknown key <" + body + ">";
     return false;
   }
-  if (head == "Ctrl-Break") {
-    e.kind = ScriptEvent::Kind::Break;
+  if (head == "Ctrl-Break" || head == "Close") {
+    e.kind = head == "Close" ? ScriptEvent::Kind::Close : ScriptEvent::Kind::Break;
     events.push_back(e);
     return true;
   }
@@ -92,8 +92,8 @@ bool parse_bracket(const std::string& body, std::vector<ScriptEvent>& events, st
   int count = 1;
   const std::size_t star = name.rfind('*');
   if (star != std::string::npos && star > 0 && star + 1 < name.size()) {
-    if (!parse_int(name.substr(star + 1), count) || count < 1 || count > 15) {
-      why = "repeat count in <" + body + "> must be 1 to 15";
+    if (!parse_int(name.substr(star + 1), count) || count < 1 || count > kMaxRepeat) {
+      why = "repeat count in <" + body + "> must be 1 to " + std::to_string(kMaxRepeat);
       return false;
     }
     name = name.substr(0, star);
@@ -126,11 +126,13 @@ void add_text(const std::string& text, std::vector<ScriptEvent>& events) {
 bool parse_key_script(const std::string& text, std::vector<ScriptEvent>& events, std::string& error) {
   int line = 1;
   std::size_t i = 0;
+  std::size_t numbered = events.size();
   auto fail = [&](const std::string& why) {
     error = "key script line " + std::to_string(line) + ": " + why;
     return false;
   };
   while (i < text.size()) {
+    const int token_line = line;
     const char c = text[i];
     if (c == '\n') {
       ++line;
@@ -157,13 +159,16 @@ bool parse_key_script(const std::string& text, std::vector<ScriptEvent>& events,
       if (!parse_bracket(text.substr(i + 1, close - i - 1), events, why)) return fail(why);
       i = close + 1;
     } else {
-      // A bare word types its characters.
       std::string word;
       while (i < text.size() && !std::isspace(static_cast<unsigned char>(text[i])) && text[i] != '<' &&
              text[i] != '"' && text[i] != '#')
         word.push_back(text[i++]);
+      if (word.size() > 1)
+        return fail("'" + word + "' is neither \"text\" nor <Key>; write \"" + word + "\" to type it, or <" +
+                    word + "> for a named key");
       add_text(word, events);
     }
+    for (; numbered < events.size(); ++numbered) events[numbered].line = token_line;
   }
   return true;
 }

@@ -5,11 +5,19 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <numbers>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <numbers>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 #include "platform/bios_keys.h"
 
@@ -23,6 +31,48 @@ constexpr std::uint32_t kWaitMilliseconds = 10;
 std::runtime_error sdl_failure(const char* what) {
   return std::runtime_error(std::string(what) + ": " + SDL_GetError());
 }
+
+// The libraries under SDL (ALSA, JACK, PulseAudio, Wayland) print their own
+// complaints on standard error while SDL tries them one after the other; a
+// machine without a sound card gets a screen of them. While one of these is
+// alive they go nowhere, and the program says in one line what matters.
+class QuietStandardError {
+ public:
+  QuietStandardError() {
+#ifndef _WIN32
+    std::fflush(stderr);
+    m_saved = ::dup(STDERR_FILENO);
+    const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (m_saved >= 0 && nowhere >= 0) ::dup2(nowhere, STDERR_FILENO);
+    if (nowhere >= 0) ::close(nowhere);
+#endif
+  }
+  ~QuietStandardError() {
+#ifndef _WIN32
+    if (m_saved < 0) return;
+    std::fflush(stderr);
+    ::dup2(m_saved, STDERR_FILENO);
+    ::close(m_saved);
+#endif
+  }
+  QuietStandardError(const QuietStandardError&) = delete;
+  QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+ private:
+  int m_saved = -1;
+};
+
+// Drivers that draw nowhere. SDL falls back to them when there is no
+// display, and a window nobody can see would wait for keys forever, so they
+// are taken only when the user names one in SDL_VIDEODRIVER.
+bool invisible_video_driver(const char* name) {
+  return name && (std::strcmp(name, "offscreen") == 0 || std::strcmp(name, "dummy") == 0 ||
+                  std::strcmp(name, "evdev") == 0);
+}
+
+// Before the window is on the desktop its frame is not known; a title bar
+// is a fair guess.
+constexpr int kTitleBarGuess = 30;
 
 // The BIOS shift flag byte, with the real left and right Shift keys.
 std::uint8_t bios_flags(Uint16 mod) {
@@ -202,9 +252,19 @@ SdlHost::SdlHost(VideoHardware& video, Keyboard& keyboard, Mouse& mouse, int sca
     : m_video(video), m_keyboard(keyboard), m_mouse(mouse), m_requested_scale(std::max(0, scale)) {
   // Alt-F4 is one of the program's keys, not a request to close.
   SDL_SetHint(SDL_HINT_WINDOWS_NO_CLOSE_ON_ALT_F4, "1");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw sdl_failure("cannot start SDL video");
+  // The close button arrives as a window event and asks first (see
+  // handle_event); SDL_QUIT then only stands for a signal to end.
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+  {
+    QuietStandardError quiet;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw sdl_failure("cannot start SDL video");
+  }
 
   try {
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if (invisible_video_driver(SDL_GetCurrentVideoDriver()) && !(asked && *asked))
+      throw std::runtime_error("no display (neither DISPLAY nor WAYLAND_DISPLAY leads to one)");
+
     const ScreenImage image = m_video.render();
     const std::uint64_t generation = m_video.generation();
     const Size display = display_size({image.width, image.height});
@@ -231,6 +291,9 @@ SdlHost::SdlHost(VideoHardware& video, Keyboard& keyboard, Mouse& mouse, int sca
     SDL_StopTextInput();
 
     m_display = display;
+    // Now that the window manager has framed the window, the scale can be
+    // chosen for the frame it really has.
+    fit_window_to(display);
     upload(image);
     m_shown_generation = generation;
     m_shown_once = true;
@@ -270,10 +333,21 @@ int SdlHost::choose_scale(Size display) const {
   SDL_Rect bounds;
   if (SDL_GetDisplayUsableBounds(index, &bounds) != 0 && SDL_GetDisplayBounds(index, &bounds) != 0)
     return 1;
-  // Leave room for the frame and title bar the window manager adds.
-  const int width = bounds.w - 16;
-  const int height = bounds.h - 48;
+  // The usable area leaves out panels and docks. The title bar and the
+  // frame's bottom edge must fit in it too; the side edges, a pixel or two
+  // if any, may go past it, so a 1280-pel picture fits a 1280-pel desktop.
+  const Frame frame = window_frame();
+  const int width = bounds.w;
+  const int height = bounds.h - frame.top - frame.bottom;
   return std::max(1, std::min(width / display.width, height / display.height));
+}
+
+SdlHost::Frame SdlHost::window_frame() const {
+  Frame frame{kTitleBarGuess, 0, 0, 0};
+  Frame known;
+  if (m_window && SDL_GetWindowBordersSize(m_window, &known.top, &known.left, &known.bottom, &known.right) == 0)
+    frame = known;
+  return frame;
 }
 
 void SdlHost::fit_window_to(Size display) {
@@ -291,10 +365,11 @@ void SdlHost::fit_window_to(Size display) {
   if (index < 0) index = 0;
   SDL_Rect bounds;
   if (SDL_GetDisplayUsableBounds(index, &bounds) != 0) return;
+  const Frame frame = window_frame();
   int x = 0, y = 0;
   SDL_GetWindowPosition(m_window, &x, &y);
   const int new_x = std::max(bounds.x, std::min(x, bounds.x + bounds.w - width));
-  const int new_y = std::max(bounds.y, std::min(y, bounds.y + bounds.h - height));
+  const int new_y = std::max(bounds.y + frame.top, std::min(y, bounds.y + bounds.h - frame.bottom - height));
   if (new_x != x || new_y != y) SDL_SetWindowPosition(m_window, new_x, new_y);
 }
 
@@ -327,12 +402,21 @@ void SdlHost::draw() {
   int out_w = 0, out_h = 0;
   if (SDL_GetRendererOutputSize(m_renderer, &out_w, &out_h) != 0 || out_w <= 0 || out_h <= 0) return;
 
-  // The largest picture of the display's shape that fits, centred.
-  const double fit = std::min(static_cast<double>(out_w) / m_display.width,
-                              static_cast<double>(out_h) / m_display.height);
+  // The display size times the largest whole number that fits, centred in a
+  // black border: every pel of the mode gets the same number of screen
+  // pixels however the window is sized. Only a window smaller than the
+  // display size itself gets a picture shrunk to fit.
   SDL_Rect dest;
-  dest.w = std::clamp(static_cast<int>(std::lround(m_display.width * fit)), 1, out_w);
-  dest.h = std::clamp(static_cast<int>(std::lround(m_display.height * fit)), 1, out_h);
+  const int whole_fit = std::min(out_w / m_display.width, out_h / m_display.height);
+  if (whole_fit >= 1) {
+    dest.w = m_display.width * whole_fit;
+    dest.h = m_display.height * whole_fit;
+  } else {
+    const double fit = std::min(static_cast<double>(out_w) / m_display.width,
+                                static_cast<double>(out_h) / m_display.height);
+    dest.w = std::clamp(static_cast<int>(std::lround(m_display.width * fit)), 1, out_w);
+    dest.h = std::clamp(static_cast<int>(std::lround(m_display.height * fit)), 1, out_h);
+  }
   dest.x = (out_w - dest.w) / 2;
   dest.y = (out_h - dest.h) / 2;
 
@@ -448,7 +532,7 @@ int SdlHost::clock_seconds() {
 
 void SdlHost::handle_event(const SDL_Event& event) {
   switch (event.type) {
-    case SDL_QUIT: throw WindowClosed{};
+    case SDL_QUIT: throw EndRequested{};
     case SDL_KEYDOWN: handle_key_down(event.key); break;
     case SDL_KEYUP: handle_key_up(event.key); break;
     case SDL_MOUSEMOTION:
@@ -473,6 +557,7 @@ void SdlHost::handle_event(const SDL_Event& event) {
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_MAXIMIZED: m_redraw = true; break;
+        case SDL_WINDOWEVENT_CLOSE: m_keyboard.request_close(); break;
         case SDL_WINDOWEVENT_ENTER:
         case SDL_WINDOWEVENT_LEAVE: m_pointer_known = false; break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
@@ -656,6 +741,7 @@ constexpr double kFadeSeconds = 0.001;
 
 SdlSpeaker::SdlSpeaker(bool mute) {
   if (mute) return;
+  QuietStandardError quiet;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;  // no sound: stay silent
   m_audio_initialised = true;
 

@@ -56,6 +56,14 @@ class SdlHost : public Host {
   void upload(const ScreenImage& image);
   void fit_window_to(Size display);
   int choose_scale(Size display) const;
+  // The window manager's frame around the window, in screen pixels.
+  struct Frame {
+    int top = 0;  // the title bar
+    int left = 0;
+    int bottom = 0;
+    int right = 0;
+  };
+  Frame window_frame() const;
   void draw();
   void drop_textures();
   void release();
@@ -110,7 +118,8 @@ class SdlHost : public Host {
 
 class SdlSpeaker : public Speaker {
  public:
-  // Muted, or without a sound device, every call returns at once.
+  // Muted, or without a sound device, every call returns at once. Opening
+  // the device prints nothing; has_device() tells whether there is sound.
   explicit SdlSpeaker(bool mute);
   ~SdlSpeaker() override;
 
@@ -121,6 +130,8 @@ class SdlSpeaker : public Speaker {
   void tone(double hertz, double seconds) override;
   void states(const std::vector<std::uint8_t>& states, double per_second) override;
   void end() override;
+
+  bool has_device() const { return m_device != 0; }
 
  private:
   // Appends a level (-1 or +1) held for the given time, through the filter.

@@ -1,0 +1,332 @@
+#include "formats/vlz.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "formats/bitmap.h"
+#include "formats/format_table.h"
+#include "lzw_codes.h"
+
+namespace veldra::formats {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bitmap picture(std::uint32_t width_bytes, std::uint32_t height) {
+  Bitmap b;
+  b.width_bytes = width_bytes;
+  b.height = height;
+  b.bytes.assign(std::size_t{width_bytes} * height, 0);
+  return b;
+}
+
+// Noise that LZW cannot shorten much: fills the table quickly.
+void fill_noise(Bitmap& b, std::uint32_t seed) {
+  for (auto& byte : b.bytes) {
+    seed = seed * 1103515245u + 12345u;
+    byte = static_cast<std::uint8_t>(seed >> 16);
+  }
+}
+
+Bytes encode(const Bitmap& b, const std::string& name = "C:\\PICS\\TEST.VLZ") {
+  auto writer = make_vlz_writer();
+  WriteContext context;
+  context.file_name = name;
+  auto bytes = encode_bitmap(*writer, b, context);
+  EXPECT_TRUE(bytes.has_value());
+  return bytes.value_or(Bytes{});
+}
+
+DecodedPicture decode(ByteSource& source) {
+  auto reader = make_vlz_reader();
+  FixedAnswers answers;
+  return decode_to_bitmap(*reader, kVdxHeaderLength, source, answers);
+}
+
+DecodedPicture decode(const Bytes& bytes) {
+  MemorySource source(bytes);
+  return decode(source);
+}
+
+// A file around a hand-made code stream.
+Bytes file_with_stream(std::uint16_t width_bytes, std::uint16_t height, const Bytes& stream,
+                       std::uint8_t type = kVdxPictureType, std::uint16_t version = 0x0100) {
+  Bytes f = {'V', 'D', 'X', static_cast<std::uint8_t>(version), static_cast<std::uint8_t>(version >> 8), type, 2, 0, 0, 0,
+             'A', ':', 0x12};
+  std::uint32_t length = static_cast<std::uint32_t>(6 + stream.size());
+  for (int i = 0; i < 4; ++i) f.push_back(static_cast<std::uint8_t>(length >> (8 * i)));
+  f.insert(f.end(), {0, 0, static_cast<std::uint8_t>(width_bytes), static_cast<std::uint8_t>(width_bytes >> 8),
+                     static_cast<std::uint8_t>(height), static_cast<std::uint8_t>(height >> 8)});
+  f.insert(f.end(), stream.begin(), stream.end());
+  return f;
+}
+
+// Reads codes back out of a stream, least significant bit first.
+struct CodeReader {
+  const Bytes& bytes;
+  std::size_t bit = 0;
+  unsigned take(int width) {
+    unsigned code = 0;
+    for (int i = 0; i < width; ++i, ++bit) {
+      if ((bytes.at(bit / 8) >> (bit % 8)) & 1) code |= 1u << i;
+    }
+    return code;
+  }
+};
+
+TEST(VlzTest, RowRegistered) {
+  const FormatRow* row = find_format(FormatId::Vlz);
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->extension, "VLZ");
+  EXPECT_EQ(row->name, "vlz");
+  EXPECT_EQ(row->header_length, 10u);
+  EXPECT_NE(row->make_reader, nullptr);
+  EXPECT_NE(row->make_writer, nullptr);
+  EXPECT_EQ(find_format("vlz"), row);
+}
+
+TEST(VlzTest, SavedPicturesReadBackIdentical) {
+  struct Case {
+    const char* what;
+    std::uint32_t width_bytes, height;
+    int fill;  // 0 zeros, 1 noise, 2 rows of runs and noise
+  };
+  const Case cases[] = {
+      {"one all-zero line", 128, 1, 0},
+      {"one byte", 1, 1, 1},
+      {"noise that fills the table several times", 128, 64, 1},
+      {"8184 pels wide", 1023, 300, 2},
+      {"tall and narrow", 1, 5000, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bitmap b = picture(c.width_bytes, c.height);
+    if (c.fill == 1) fill_noise(b, 99);
+    if (c.fill == 2) {
+      for (std::uint32_t y = 0; y < b.height; ++y) {
+        std::uint8_t* line = b.line(y);
+        for (std::uint32_t x = 0; x < b.width_bytes; ++x)
+          line[x] = (y % 7 == 3) ? static_cast<std::uint8_t>((x * 37 + y * 11) ^ (x >> 3)) : static_cast<std::uint8_t>(x / 50 + y % 3);
+      }
+    }
+    Bytes file = encode(b);
+    DecodedPicture d = decode(file);
+    EXPECT_TRUE(d.result.is_complete()) << d.result.detail;
+    EXPECT_EQ(d.info.size.width_bytes, c.width_bytes);
+    EXPECT_EQ(d.info.size.height, c.height);
+    EXPECT_EQ(d.bitmap.height, c.height);
+    EXPECT_TRUE(d.bitmap.bytes == b.bytes);
+  }
+}
+
+TEST(VlzTest, TinyPictureGivesTheExactBytes) {
+  // Two lines of two bytes: 41 41 / 41 42. The coder sends
+  //   clear 256; 41 (and makes 258 = 41 41); 258 (makes 259 = 41 41 42);
+  //   42; end 257
+  // all nine bits wide, least significant bit first:
+  //   bits 0-8 256, 9-17 0x41, 18-26 258, 27-35 0x42, 36-44 257 -> 45 bits, 6 bytes.
+  Bitmap b = picture(2, 2);
+  b.bytes = {0x41, 0x41, 0x41, 0x42};
+  Bytes file = encode(b, "C:\\A.VLZ");
+  const Bytes want = {
+      'V', 'D', 'X', 0x00, 0x01,  // version 0x0100
+      0x10,                        // a picture
+      8, 0, 0, 0,                  // name block of 8 bytes, reserved
+      'C', ':', '\\', 'A', '.', 'V', 'L', 'Z',
+      0x12,                        // picture block
+      12, 0, 0, 0,                 // 6 + 6 bytes of codes
+      0, 0, 2, 0, 2, 0,            // reserved, 2 bytes wide, 2 lines
+      0x00, 0x83, 0x08, 0x14, 0x12, 0x10,
+  };
+  EXPECT_EQ(file, want);
+}
+
+TEST(VlzTest, NameBlockIsCutTo63Bytes) {
+  Bitmap b = picture(1, 1);
+  std::string name(100, 'N');
+  Bytes file = encode(b, name);
+  EXPECT_EQ(file[6], 63);
+  EXPECT_EQ(file[7], 0);
+  EXPECT_EQ(file[10 + 63], 0x12);
+  EXPECT_TRUE(decode(file).result.is_complete());
+}
+
+TEST(VlzTest, FullTableSendsA12BitClearAndStartsAgainAt9Bits) {
+  Bitmap b = picture(128, 64);
+  fill_noise(b, 5);
+  Bytes file = encode(b, "");
+  Bytes stream(file.begin() + 21, file.end());
+  CodeReader codes{stream};
+  EXPECT_EQ(codes.take(9), 256u);
+  // After a clear: 255 codes of 9 bits, 512 of 10, 1024 of 11, 2048 of 12;
+  // none of them a clear or an end code.
+  const struct {
+    int width, count;
+  } runs[] = {{9, 255}, {10, 512}, {11, 1024}, {12, 2048}};
+  for (const auto& run : runs) {
+    for (int i = 0; i < run.count; ++i) {
+      unsigned code = codes.take(run.width);
+      ASSERT_NE(code, 256u) << "width " << run.width << " code " << i;
+      ASSERT_NE(code, 257u) << "width " << run.width << " code " << i;
+    }
+  }
+  EXPECT_EQ(codes.take(12), 256u);
+  EXPECT_LT(codes.take(9), 256u);  // a single byte, nine bits wide again
+  DecodedPicture d = decode(file);
+  EXPECT_TRUE(d.result.is_complete());
+  EXPECT_TRUE(d.bitmap.bytes == b.bytes);
+}
+
+TEST(VlzTest, CodeOfTheEntryBeingDefined) {
+  // 41, then 258 before 258 is known: it stands for 41 41.
+  test::LzwCodeWriter w(8);
+  for (unsigned c : {256u, 0x41u, 258u, 257u}) w.code(c);
+  DecodedPicture d = decode(file_with_stream(3, 1, w.finish()));
+  EXPECT_TRUE(d.result.is_complete());
+  EXPECT_EQ(d.bitmap.bytes, (Bytes{0x41, 0x41, 0x41}));
+  // The coder makes the same codes for the same bytes.
+  Bitmap b = picture(3, 1);
+  b.bytes = {0x41, 0x41, 0x41};
+  Bytes file = encode(b, "A:");
+  EXPECT_EQ(Bytes(file.begin() + 23, file.end()), w.bytes);
+}
+
+TEST(VlzTest, HeadersItRefuses) {
+  test::LzwCodeWriter w(8);
+  for (unsigned c : {256u, 1u, 257u}) w.code(c);
+  Bytes stream = w.finish();
+  struct Case {
+    const char* what;
+    Bytes file;
+    bool refused;
+  };
+  Bytes bad_sign = file_with_stream(1, 1, stream);
+  bad_sign[2] = 'Y';
+  Bytes bad_block = file_with_stream(1, 1, stream);
+  bad_block[12] = 0x13;
+  Bytes short_name = file_with_stream(1, 1, stream);
+  short_name[6] = 200;
+  const Case cases[] = {
+      {"a font file", file_with_stream(1, 1, stream, kVdxFontType), true},
+      {"another type", file_with_stream(1, 1, stream, 0x11), true},
+      {"newer version", file_with_stream(1, 1, stream, kVdxPictureType, 0x0202), true},
+      {"version 0x0201", file_with_stream(1, 1, stream, kVdxPictureType, 0x0201), false},
+      {"version with the top bit (negative)", file_with_stream(1, 1, stream, kVdxPictureType, 0x8000), false},
+      {"wrong signature", bad_sign, true},
+      {"not a picture block", bad_block, true},
+      {"name block past the end", short_name, true},
+      {"short picture block header", Bytes(bad_sign.begin(), bad_sign.begin() + 18), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DecodedPicture d = decode(c.file);
+    EXPECT_EQ(d.result.refused_header(), c.refused) << d.result.detail;
+  }
+}
+
+TEST(VlzTest, SharedHeaderGivesTypeAndLength) {
+  const Bytes font = {'V', 'D', 'X', 0x00, 0x01, 0x20, 0x01, 0x0E, 0, 0};
+  auto h = parse_vdx_header(font);
+  ASSERT_TRUE(h.has_value());
+  EXPECT_EQ(h->type, kVdxFontType);
+  EXPECT_EQ(h->length, 3585);
+  EXPECT_EQ(h->version, 0x0100);
+  EXPECT_FALSE(parse_vdx_header(Bytes(font.begin(), font.begin() + 9)).has_value());
+}
+
+TEST(VlzTest, TruncatedStreamKeepsWhatWasDecoded) {
+  Bitmap b = picture(64, 40);
+  for (std::uint32_t y = 0; y < b.height; ++y)
+    for (std::uint32_t x = 0; x < b.width_bytes; ++x) b.line(y)[x] = static_cast<std::uint8_t>(x * y + (x >> 2));
+  Bytes file = encode(b);
+  ASSERT_GT(file.size(), 200u);
+  Bytes cut(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(file.size() * 6 / 10));
+  DecodedPicture d = decode(cut);
+  EXPECT_EQ(d.result.status, ReadStatus::EndedEarly);
+  ASSERT_GT(d.bitmap.height, 1u);
+  ASSERT_LT(d.bitmap.height, b.height);
+  // Every whole line but the last one touched is the picture's.
+  std::size_t whole = std::size_t{d.bitmap.height - 1} * b.width_bytes;
+  EXPECT_TRUE(std::equal(d.bitmap.bytes.begin(), d.bitmap.bytes.begin() + static_cast<std::ptrdiff_t>(whole),
+                         b.bytes.begin()));
+}
+
+TEST(VlzTest, FullTableWithoutClearGoesOnWithoutNewEntries) {
+  // Single bytes until the table is full and well beyond, with no clear
+  // code; the last code is the last entry made (4095), which must still
+  // stand for its two bytes.
+  test::LzwCodeWriter w(8);
+  w.code(256);
+  Bytes want;
+  const unsigned count = 3838 + 1 + 300;  // 3838 entries fill the table
+  for (unsigned i = 0; i < count; ++i) {
+    unsigned c = (i * 7 + i / 13) & 0xFF;
+    w.code(c);
+    want.push_back(static_cast<std::uint8_t>(c));
+  }
+  ASSERT_EQ(w.next, 4096u);
+  ASSERT_EQ(w.width, 12);
+  // Entry 4095 was made from the 3838th and 3839th codes.
+  w.code(4095);
+  want.push_back(want[3837]);
+  want.push_back(want[3838]);
+  w.code(257);
+  DecodedPicture d = decode(file_with_stream(static_cast<std::uint16_t>(want.size()), 1, w.finish()));
+  EXPECT_TRUE(d.result.is_complete()) << d.result.detail;
+  EXPECT_EQ(d.bitmap.bytes, want);
+}
+
+TEST(VlzTest, CodeBeyondTheTableEndsEarly) {
+  test::LzwCodeWriter w(8);
+  for (unsigned c : {256u, 0x10u, 0x20u}) w.code(c);
+  w.code(300);  // the next free code is 259
+  w.code(0x30);
+  w.code(257);
+  DecodedPicture d = decode(file_with_stream(8, 1, w.finish()));
+  EXPECT_EQ(d.result.status, ReadStatus::EndedEarly);
+  ASSERT_EQ(d.bitmap.height, 1u);
+  EXPECT_EQ(d.bitmap.bytes, (Bytes{0x10, 0x20, 0, 0, 0, 0, 0, 0}));
+}
+
+TEST(VlzTest, StringCodeRightAfterClearEndsEarly) {
+  test::LzwCodeWriter w(8);
+  w.code(256);
+  w.code(0x41);
+  w.code(256);
+  w.code(258);  // no previous string to build on
+  w.code(257);
+  DecodedPicture d = decode(file_with_stream(4, 1, w.finish()));
+  EXPECT_EQ(d.result.status, ReadStatus::EndedEarly);
+  EXPECT_EQ(d.bitmap.line(0)[0], 0x41);
+}
+
+TEST(VlzTest, HugeDeclaredSizeOverATinyBody) {
+  test::LzwCodeWriter w(8);
+  for (unsigned c : {256u, 1u, 2u, 258u, 257u}) w.code(c);
+  DecodedPicture d = decode(file_with_stream(65535, 65535, w.finish()));
+  EXPECT_EQ(d.result.status, ReadStatus::EndedEarly);
+  EXPECT_EQ(d.bitmap.height, 1u);
+  EXPECT_EQ(d.bitmap.bytes.size(), 65535u);
+  EXPECT_EQ(Bytes(d.bitmap.bytes.begin(), d.bitmap.bytes.begin() + 5), (Bytes{1, 2, 1, 2, 0}));
+}
+
+TEST(VlzTest, EmptyPictureWritesClearAndEnd) {
+  Bitmap b = picture(10, 0);
+  Bytes file = encode(b, "");
+  ASSERT_EQ(file.size(), 21u + 3u);  // two 9-bit codes
+  Bytes stream(file.begin() + 21, file.end());
+  CodeReader codes{stream};
+  EXPECT_EQ(codes.take(9), 256u);
+  EXPECT_EQ(codes.take(9), 257u);
+  EXPECT_EQ(le32(&file[11]), 6u + 3u);
+  DecodedPicture d = decode(file);
+  EXPECT_TRUE(d.result.is_complete());
+  EXPECT_EQ(d.bitmap.height, 0u);
+}
+
+}  // namespace
+}  // namespace veldra::formats
