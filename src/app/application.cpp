@@ -1,8 +1,14 @@
 #include "app/application.h"
 
+#include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <iterator>
+#include <vector>
 
 #include "app/page_dump.h"
+#include "convert/converter.h"
+#include "platform/host_images.h"
 #include "core/resume.h"
 #include "ui/menu_tree.h"
 
@@ -35,7 +41,11 @@ Application::Application(const Options& options, Machine& machine, platform::Hos
       m_image_operations(m_page, m_pointer, m_view, m_sound, m_busy, m_breakpoints, m_session),
       m_settings(m_config, m_session, m_menu, m_notices, m_text, m_sound, m_keys, m_modes, m_view, m_page,
                  machine.files, m_screen),
-      m_memory_settings(m_page, m_expanded, m_config, m_view, m_notices, m_menu) {
+      m_memory_settings(m_page, m_expanded, m_config, m_view, m_notices, m_menu),
+      m_file_layer(machine.files, m_notices, m_text, m_keys, m_view),
+      m_file_prompt(m_file_layer, m_notices, m_text, m_keys, m_view),
+      m_file_driver({m_file_layer, m_file_prompt, m_page, m_view, m_screen, machine.video, m_pointer, m_notices, m_text,
+                     m_keys, m_sound, m_help, m_busy, m_breakpoints, m_config}) {
   m_menu.set_help([this] { m_help.show(ui::kHelpMenu); });
   m_view_mode.on_help = [this] { m_help.show(ui::kHelpCursor); };
   m_view_mode.on_type = [this] { m_typing.run(); };
@@ -49,6 +59,7 @@ Application::Application(const Options& options, Machine& machine, platform::Hos
   m_image_operations.install(m_menu);
   m_settings.install();
   m_memory_settings.install();
+  m_file_driver.install(m_menu);
   m_text.set_suppressed_when([this] { return m_keys.macro_playing(); });
   m_modes.on_mode_set([this] { m_view.recompute_limits(); });
   m_menu.set_handler("QUIT/NO", [] { throw core::AbortToView{}; });
@@ -106,6 +117,9 @@ bool Application::start_up() {
   m_banner.show();
   m_keys.set_mouse_present(m_machine.mouse.installed() &&
                            (m_machine.mouse.button_count() == 2 || m_machine.mouse.button_count() == 3));
+  // From here on a failing disk asks the user; before, the configuration
+  // file is simply not read.
+  m_file_layer.install_critical_handler();
   return true;
 }
 
@@ -155,6 +169,7 @@ int Application::run() {
     return 0;
   }
   try {
+    if (!m_options.open_file.empty()) open_start_picture();
     main_cycle();
   } catch (const core::ProgramExit&) {
   } catch (const platform::EndRequested&) {
@@ -163,6 +178,33 @@ int Application::run() {
   m_expanded.release();
   take_down(kFarewell);
   return written ? 0 : 1;
+}
+
+void Application::open_start_picture() {
+  const std::string& file = m_options.open_file;
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    std::cerr << "veldra: cannot read " << file << '\n';
+    return;
+  }
+  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::string error;
+  const auto choice = convert::choose_input(bytes, std::filesystem::path(file).filename().string(), "", error);
+  if (choice && choice->kind == convert::InputKind::HostImage) {
+    const auto image = platform::decode_host_image(bytes, error);
+    if (image) {
+      formats::Bitmap bitmap;
+      bitmap.width_bytes = static_cast<std::uint32_t>(image->width + 7) / 8;
+      bitmap.width_pels = static_cast<std::uint32_t>(image->width);
+      bitmap.height = static_cast<std::uint32_t>(image->height);
+      bitmap.bytes = platform::to_bits(*image, platform::Dither::Threshold);
+      m_file_driver.open_bitmap(bitmap);
+      return;
+    }
+  } else if (choice && m_file_driver.open_picture(choice->id, bytes, error)) {
+    return;
+  }
+  std::cerr << "veldra: " << file << ": " << error << '\n';
 }
 
 bool Application::write_dumps() {

@@ -18,6 +18,9 @@
 #include "draw/drawing.h"
 #include "draw/pointer.h"
 #include "draw/typing.h"
+#include "files/browser.h"
+#include "files/file_driver.h"
+#include "files/file_layer.h"
 #include "imageops/leaves/image_operations.h"
 #include "platform/dos_files.h"
 #include "platform/host.h"
@@ -89,6 +92,8 @@ class Application {
   core::ConfigRecord& config() { return m_config; }
   ui::Settings& settings() { return m_settings; }
   ui::MemorySettings& memory_settings() { return m_memory_settings; }
+  files::FileLayer& file_layer() { return m_file_layer; }
+  files::FileDriver& file_driver() { return m_file_driver; }
   draw::Pointer& pointer() { return m_pointer; }
   draw::Drawing& drawing() { return m_drawing; }
   ui::SessionSettings& session() { return m_session; }
@@ -100,6 +105,8 @@ class Application {
   bool start_up();
   void main_cycle();
   void take_down(const char* message);
+  // --open: the picture placed as READ places it.
+  void open_start_picture();
 
   const Options& m_options;
   Machine& m_machine;
@@ -131,6 +138,9 @@ class Application {
   imageops::ImageOperations m_image_operations;
   ui::Settings m_settings;
   ui::MemorySettings m_memory_settings;
+  files::FileLayer m_file_layer;
+  files::FilePrompt m_file_prompt;
+  files::FileDriver m_file_driver;
 
   std::string m_start_directory;
   std::uint8_t* m_lzw = nullptr;

@@ -45,6 +45,8 @@ const char* usage_text() {
          "                        :ro write-protects it, :full=N fills it after N bytes\n"
          "  --printer PORT=PATH   LPT1..LPT3, COM1..COM3 to a file, or =|command\n"
          "  --scanner FILE        the paper in the scanner (PBM or PNG)\n"
+         "  --open FILE           start with this picture on the page: any format\n"
+         "                        VELDRA reads, or PNG/PBM (placed as FILE/READ does)\n"
          "  --scale N             window scale (default: fit the desktop)\n"
          "  --mute                no sound\n";
 }
@@ -92,6 +94,8 @@ bool parse_options(const std::vector<std::string>& args, Options& o, std::string
       if (!value(o.sound_log)) return false;
     } else if (a == "--scanner") {
       if (!value(o.scanner)) return false;
+    } else if (a == "--open") {
+      if (!value(o.open_file)) return false;
     } else if (a == "--adapter") {
       if (!value(v)) return false;
       if (!platform::parse_adapter(v, o.adapter)) {
@@ -202,6 +206,16 @@ bool check_paths(const Options& o, std::string& error) {
     }
     if (fs::is_directory(o.scanner, ec)) {
       error = "--scanner " + o.scanner + ": that is a folder, not a picture";
+      return false;
+    }
+  }
+  if (!o.open_file.empty()) {
+    if (!fs::exists(o.open_file, ec)) {
+      error = "--open " + o.open_file + ": there is no such file";
+      return false;
+    }
+    if (fs::is_directory(o.open_file, ec)) {
+      error = "--open " + o.open_file + ": that is a folder, not a picture";
       return false;
     }
   }

@@ -26,6 +26,7 @@ struct Options {
   std::map<char, platform::DriveFaults> drive_faults;  // :ro, :full=N of --drive
   std::map<std::string, std::string> ports; // LPT1.. COM3 -> file or |command
   std::string scanner;
+  std::string open_file;                    // --open: a picture on the page at start
   int scale = 0;
   bool mute = false;
   std::string command_tail;

@@ -41,6 +41,8 @@ constexpr const char* kUsage =
     "  --dither MODE         grey and colour PNG input: threshold (default),\n"
     "                        atkinson, floyd-steinberg\n"
     "  --crop                cut pictures to what a fixed-size format holds\n"
+    "  --layout NAME         BSAVE screen layout: cga, ega, att, herc, vga, 480,\n"
+    "                        720 (read: from the file's header when not given)\n"
     "  --colour              colour pictures as a palette PNG of their colours\n"
     "  --planes 1|4          colour planes side by side (1) or as lines (4)\n"
     "  --page N              page of a multi-page file (default 1)\n"
@@ -179,7 +181,7 @@ Outcome convert_one(const Settings& s, const std::string& input, const std::stri
               {}};
     }
     // Formats with only one page end the loop when the reader ignores pages.
-    if (s.all_pages && picture->format != "dcx" && picture->format != "tiff") break;
+    if (s.all_pages && picture->format != "dcx") break;
   }
   return o;
 }
@@ -217,6 +219,10 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
       else if (v == "atkinson") s.read.dither = platform::Dither::Atkinson;
       else if (v == "floyd-steinberg" || v == "fs") s.read.dither = platform::Dither::FloydSteinberg;
       else return usage("unknown dither '" + v + "'");
+    } else if (a == "--layout") {
+      if (!value(v) || !layout_named(v)) return usage("--layout takes cga, ega, att, herc, vga, 480 or 720");
+      s.read.layout = layout_named(v);
+      s.write.variant = *s.read.layout;
     } else if (a == "--crop") {
       s.write.crop = true;
     } else if (a == "--colour" || a == "--color") {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "convert/tiff_output.h"
+#include "formats/bsave.h"
 #include "formats/signatures.h"
 
 namespace veldra::convert {
@@ -43,7 +44,32 @@ const formats::FormatRow* row_named(const std::string& name) {
   return formats::find_format(n);
 }
 
+// The layout a BSAVE header names: its segment, and the length that layout
+// fills; the first layout of the segment when no length fits.
+int bsave_layout_of(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() < 7) return 0;
+  const std::uint16_t segment = formats::le16(&bytes[1]);
+  const std::uint16_t length = formats::le16(&bytes[5]);
+  std::optional<int> first;
+  for (int v = 0; const formats::ScreenLayout* layout = formats::bsave_layout(v); ++v) {
+    if (layout->segment != segment) continue;
+    if (!first) first = v;
+    const std::uint32_t fills =
+        layout->banks == 1 ? layout->bytes_per_line * layout->lines : layout->banks * 8192u;
+    if (length == layout->bytes_per_line * layout->lines || length == fills) return v;
+  }
+  return first.value_or(0);
+}
+
 }  // namespace
+
+std::optional<int> layout_named(const std::string& name) {
+  static const char* const kNames[] = {"cga", "ega", "att", "herc", "vga", "480", "720"};
+  const std::string n = lower(name);
+  for (int v = 0; v < 7; ++v)
+    if (n == kNames[v] && formats::bsave_layout(v)) return v;
+  return std::nullopt;
+}
 
 std::optional<InputChoice> choose_input(std::span<const std::uint8_t> bytes, const std::string& file_name,
                                         const std::string& from, std::string& error) {
@@ -94,6 +120,7 @@ std::optional<Picture> read_picture(std::span<const std::uint8_t> bytes, const s
   formats::FixedAnswers answers(!options.from.empty(), options.page);
   formats::ReadSettings settings;
   settings.planes = options.planes;
+  if (choice->id == formats::FormatId::Bsave) settings.variant = options.layout.value_or(bsave_layout_of(bytes));
   auto decoded = formats::decode_to_bitmap(*reader, row->header_length, source, answers, settings);
   if (decoded.result.refused_header()) {
     error = std::string(row->name) + ": " +

@@ -32,6 +32,8 @@ struct ReadOptions {
   platform::Dither dither = platform::Dither::Threshold;
   int planes = 1;
   std::string page = "1";
+  // Screen layout of a BSAVE picture; unset: worked out from its header.
+  std::optional<int> layout;
 };
 
 struct Picture {
@@ -60,6 +62,9 @@ struct WriteOptions {
 // the picture (and --crop was not given) or the writer failed.
 std::optional<std::vector<std::uint8_t>> write_picture(const Picture& picture, const WriteOptions& options,
                                                        std::string& error);
+
+// The BSAVE screen layouts by name (cga, ega, att, herc, vga, 480, 720).
+std::optional<int> layout_named(const std::string& name);
 
 // The output names the converter knows, with their usual extensions.
 struct OutputFormat {

@@ -652,6 +652,12 @@ bool DosFiles::close(int handle) {
   }
 }
 
+std::vector<int> DosFiles::open_handles() const {
+  std::vector<int> handles;
+  for (const auto& entry : m_open) handles.push_back(entry.first);
+  return handles;
+}
+
 bool DosFiles::abandon(int handle) {
   OpenFile* file = find_open(handle);
   if (!file) return fail(DiskError::BadHandle, FileOperation::Close);

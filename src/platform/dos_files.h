@@ -141,6 +141,9 @@ class DosFiles {
   // For a save that failed part-way.
   bool abandon(int handle);
   bool remove(std::string_view dos_path);
+  // The handles open now, oldest first (the critical-error answers close
+  // whatever a cancelled operation left open).
+  std::vector<int> open_handles() const;
 
   // The normal files (no folders, no hidden files) of the pattern's folder
   // whose DOS names match its wildcards ("C:\PICS\*.PCX"), ordered by name.
