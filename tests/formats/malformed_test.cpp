@@ -19,6 +19,7 @@
 
 #include "../support/allocation_meter.h"
 #include "../support/fixtures.h"
+#include "../support/malformed_fixtures.h"
 #include "formats/bitmap.h"
 #include "formats/format_table.h"
 
@@ -27,55 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Fixture {
-  std::string path;      // under tests/fixtures/malformed
-  std::string row;       // the format table's converter name
-  std::string expect;    // refused, ended, complete, empty
-  std::string picture;   // hex, "none", "xx*n", "@file", or "-" (not known)
-  std::string note;
-};
-
-// Test names and failure messages show the fixture's path.
-void PrintTo(const Fixture& f, std::ostream* os) { *os << f.path; }
-
-std::vector<Fixture> fixtures() {
-  std::ifstream in(test::fixture_path("malformed/expected.tsv"));
-  std::vector<Fixture> list;
-  for (std::string line; std::getline(in, line);) {
-    if (line.empty() || line[0] == '#') continue;
-    std::vector<std::string> cells;
-    std::istringstream cut(line);
-    for (std::string cell; std::getline(cut, cell, '\t');) cells.push_back(cell);
-    if (cells.size() != 5) throw std::runtime_error("bad line in expected.tsv: " + line);
-    list.push_back({cells[0], cells[1], cells[2], cells[3], cells[4]});
-  }
-  return list;
-}
-
-std::string name_of(const testing::TestParamInfo<Fixture>& info) {
-  std::string name = info.param.path;
-  for (char& c : name)
-    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-  return name;
-}
-
-// The picture bytes a fixture must deliver, when its table entry gives them.
-std::optional<std::vector<std::uint8_t>> expected_picture(const Fixture& f) {
-  const std::string& p = f.picture;
-  if (p == "-") return std::nullopt;
-  if (p == "none") return std::vector<std::uint8_t>{};
-  if (p[0] == '@') {
-    const std::string folder = f.path.substr(0, f.path.rfind('/') + 1);
-    return test::read_fixture("malformed/" + folder + p.substr(1));
-  }
-  if (const auto star = p.find('*'); star != std::string::npos)
-    return std::vector<std::uint8_t>(std::stoul(p.substr(star + 1)),
-                                     static_cast<std::uint8_t>(std::stoul(p.substr(0, star), nullptr, 16)));
-  std::vector<std::uint8_t> bytes;
-  for (std::size_t i = 0; i + 1 < p.size(); i += 2)
-    bytes.push_back(static_cast<std::uint8_t>(std::stoul(p.substr(i, 2), nullptr, 16)));
-  return bytes;
-}
+using Fixture = test::MalformedFixture;
 
 std::string hex(const std::vector<std::uint8_t>& bytes, std::size_t most = 32) {
   std::string s;
@@ -126,7 +79,7 @@ TEST_P(MalformedTest, ReaderEndsCleanly) {
 
   EXPECT_LE(d.bitmap.bytes.size(), d.info.size.total_bytes());
   EXPECT_LE(d.bitmap.height, 64 * bytes.size() + 1) << "more lines than the file's bytes could make";
-  if (const auto picture = expected_picture(f)) {
+  if (const auto picture = test::malformed_picture(f)) {
     EXPECT_EQ(hex(d.bitmap.bytes), hex(*picture));
   }
   if (test::AllocationMeter::available()) {
@@ -200,7 +153,8 @@ TEST_P(MalformedTest, ConverterNamesTheFault) {
   fs::remove_all(folder, ignored);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, MalformedTest, testing::ValuesIn(fixtures()), name_of);
+INSTANTIATE_TEST_SUITE_P(Fixtures, MalformedTest, testing::ValuesIn(test::malformed_fixtures()),
+                         [](const auto& p) { return test::malformed_name(p.param); });
 
 }  // namespace
 }  // namespace veldra::formats
