@@ -11,8 +11,13 @@
 #include <memory>
 #include <vector>
 
+#include <filesystem>
+#include <unistd.h>
+
 #include "core/page_store.h"
 #include "platform/memory.h"
+#include "platform/printer_ports.h"
+#include "print/leaves/bios_ports.h"
 #include "print/page_rows.h"
 #include "print/print_engine.h"
 
@@ -122,6 +127,39 @@ void print_polled(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(out.bytes.size()));
 }
 
+// Through the printer port as the print menu sends it: the byte output
+// with its keyboard check (a look every 256 bytes), the BIOS printer service
+// a byte at a time, the host port's buffer and its file.
+void print_to_port(benchmark::State& state, print::PrinterModel model, std::uint8_t band) {
+  BigPage& big = big_page();
+  std::string folder_pattern = (std::filesystem::temp_directory_path() / "veldra-bench-XXXXXX").string();
+  if (!::mkdtemp(folder_pattern.data())) {
+    state.SkipWithError("no temporary folder");
+    return;
+  }
+  const std::filesystem::path folder = folder_pattern;
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    platform::HostPorts ports(folder, {});  // LPT1.PRN, started afresh
+    print::BiosPorts bios(ports);
+    int left = 1;
+    print::PortOutput out(bios, 0, [&] {
+      if (--left > 0) return true;
+      left = 256;
+      ports.flush_if_due();
+      return true;
+    });
+    print::PageRows rows(big.page, 0, 0, kWidth);
+    if (print::print_range(settings(model, band), rows, kWidth, kLines, out) != print::PrintStatus::Done ||
+        !ports.end_session(0))
+      state.SkipWithError("print job failed");
+    bytes = static_cast<std::size_t>(std::filesystem::file_size(folder / "LPT1.PRN"));
+  }
+  std::filesystem::remove_all(folder);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes));
+  state.counters["stream_MB"] = static_cast<double>(bytes) / 1e6;
+}
+
 // One fwrite of a buffer as long as the LaserJet stream.
 void one_fwrite(benchmark::State& state) {
   BigPage& big = big_page();
@@ -158,6 +196,8 @@ BENCHMARK_CAPTURE(print_to_memory, nec, print::PrinterModel::Nec, 24)->Unit(benc
 BENCHMARK_CAPTURE(print_to_file, hplj, print::PrinterModel::Hplj, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(print_to_file, esck, print::PrinterModel::EscK, 8)->Unit(benchmark::kMillisecond);
 BENCHMARK(print_polled)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(print_to_port, hplj, print::PrinterModel::Hplj, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(print_to_port, esck, print::PrinterModel::EscK, 8)->Unit(benchmark::kMillisecond);
 BENCHMARK(one_fwrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(one_memcpy)->Unit(benchmark::kMillisecond);
 

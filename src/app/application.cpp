@@ -45,7 +45,11 @@ Application::Application(const Options& options, Machine& machine, platform::Hos
       m_file_layer(machine.files, m_notices, m_text, m_keys, m_view),
       m_file_prompt(m_file_layer, m_notices, m_text, m_keys, m_view),
       m_file_driver({m_file_layer, m_file_prompt, m_page, m_view, m_screen, machine.video, m_pointer, m_notices, m_text,
-                     m_keys, m_sound, m_help, m_busy, m_breakpoints, m_config}) {
+                     m_keys, m_sound, m_help, m_busy, m_breakpoints, m_config}),
+
+      m_device_area(m_pointer, m_view, m_text, m_keys, m_sound),
+      m_print(m_page, m_config, m_pointer, m_view, m_text, m_keys, m_notices, m_sound, m_menu, m_busy, m_breakpoints,
+              machine.files, machine.ports, machine.capcard, m_device_area) {
   m_menu.set_help([this] { m_help.show(ui::kHelpMenu); });
   m_view_mode.on_help = [this] { m_help.show(ui::kHelpCursor); };
   m_view_mode.on_type = [this] { m_typing.run(); };
@@ -60,6 +64,7 @@ Application::Application(const Options& options, Machine& machine, platform::Hos
   m_settings.install();
   m_memory_settings.install();
   m_file_driver.install(m_menu);
+  m_print.install();
   m_text.set_suppressed_when([this] { return m_keys.macro_playing(); });
   m_modes.on_mode_set([this] { m_view.recompute_limits(); });
   m_menu.set_handler("QUIT/NO", [] { throw core::AbortToView{}; });
@@ -83,6 +88,7 @@ bool Application::start_up() {
   if (!m_lzw) return false;
   m_io_buffer = memory.allocate(kIoBufferBytes);
   if (!m_io_buffer) return false;
+  m_print.set_io_buffer(m_io_buffer, kIoBufferBytes);
   m_start_directory = "C:\\";
 
   // The configuration file replaces the built-in settings; without one the

@@ -22,11 +22,15 @@
 #include "files/file_driver.h"
 #include "files/file_layer.h"
 #include "imageops/leaves/image_operations.h"
+#include "platform/capcard.h"
 #include "platform/dos_files.h"
 #include "platform/host.h"
 #include "platform/input.h"
 #include "platform/memory.h"
+#include "platform/printer_ports.h"
 #include "platform/video.h"
+#include "print/leaves/device_area.h"
+#include "print/leaves/print_leaves.h"
 #include "ui/fonts.h"
 #include "ui/help.h"
 #include "ui/keys.h"
@@ -46,7 +50,14 @@ struct Machine {
       : memory(static_cast<std::size_t>(options.conventional_kb) * 1024),
         ems(static_cast<std::uint16_t>(options.ems_kb / 16)),
         video(options.adapter),
-        files(drive_folders(options)) {}
+        files(drive_folders(options)),
+        ports(start_folder(options), options.ports),
+        capcard(start_folder(options)) {}
+  // Drive C:'s folder: where the port files and the CAPCard pages go.
+  static std::filesystem::path start_folder(const Options& options) {
+    const auto c = options.drives.find('C');
+    return c != options.drives.end() ? std::filesystem::path(c->second) : std::filesystem::current_path();
+  }
   static std::map<char, platform::Drive> drive_folders(const Options& options) {
     std::map<char, platform::Drive> drives;
     for (const auto& [letter, folder] : options.drives) {
@@ -61,6 +72,8 @@ struct Machine {
   platform::Keyboard keyboard;
   platform::Mouse mouse;
   platform::DosFiles files;
+  platform::HostPorts ports;
+  platform::CapCard capcard;
 };
 
 class Application {
@@ -100,6 +113,8 @@ class Application {
   ui::KeyRoutine& keys() { return m_keys; }
   ui::ScreenText& text() { return m_text; }
   core::ExpandedMemory& expanded() { return m_expanded; }
+  print::DeviceAreaLeaves& device_area() { return m_device_area; }
+  print::PrintLeaves& print_leaves() { return m_print; }
 
  private:
   bool start_up();
@@ -141,6 +156,8 @@ class Application {
   files::FileLayer m_file_layer;
   files::FilePrompt m_file_prompt;
   files::FileDriver m_file_driver;
+  print::DeviceAreaLeaves m_device_area;
+  print::PrintLeaves m_print;
 
   std::string m_start_directory;
   std::uint8_t* m_lzw = nullptr;

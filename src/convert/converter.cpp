@@ -6,7 +6,12 @@
 
 #include "convert/tiff_output.h"
 #include "formats/bsave.h"
+#include "formats/bitmap_drawing.h"
 #include "formats/signatures.h"
+
+// The built-in typing font (font 0), embedded in the program.
+extern const unsigned char veldra_data_font0[];
+extern const std::size_t veldra_data_font0_size;
 
 namespace veldra::convert {
 
@@ -31,6 +36,27 @@ constexpr Alias kAliases[] = {
     {"ljet", formats::FormatId::LaserJet},  {"text", formats::FormatId::Text},
     {"bload", formats::FormatId::Bsave},    {"guess", formats::FormatId::Guess},
 };
+
+// The readers that draw (text, Lotus PIC, slides) draw onto a page of the
+// program's usual width, 1024 pels, and 1025 lines, the window being all
+// but its last line as on a READ (a Lotus picture's Y = 0 lands on that
+// line); a slide gets a page big enough for its high dots.
+formats::Bitmap drawing_page(formats::FormatId id, std::span<const std::uint8_t> bytes) {
+  formats::Bitmap page;
+  page.width_bytes = 128;
+  page.height = 1025;
+  if (id == formats::FormatId::Slide && bytes.size() >= 23) {
+    page.width_bytes = std::clamp<std::uint32_t>(formats::le16(&bytes[19]) / 8u + 1u, 128u, 1024u);
+    page.height = std::clamp<std::uint32_t>(formats::le16(&bytes[21]) + 1u, 1025u, 8192u);
+  }
+  page.width_pels = page.width_bytes * 8;
+  page.bytes.assign(std::size_t{page.width_bytes} * page.height, 0);
+  return page;
+}
+
+bool draws(formats::FormatId id) {
+  return id == formats::FormatId::Text || id == formats::FormatId::LotusPic || id == formats::FormatId::Slide;
+}
 
 const formats::FormatRow* readable_row(formats::FormatId id) {
   const formats::FormatRow* row = formats::find_format(id);
@@ -113,6 +139,14 @@ std::optional<Picture> read_picture(std::span<const std::uint8_t> bytes, const s
     return picture;
   }
   const formats::FormatRow* row = formats::find_format(choice->id);
+  if (choice->id == formats::FormatId::SoftFont) {
+    error = "sfp: a soft font is typed onto the page with the pointer; the converter cannot type with it";
+    return std::nullopt;
+  }
+  if (choice->id == formats::FormatId::VlzFont) {
+    error = "vlzfont: a font file loads into a font slot of the program; it holds no picture to convert";
+    return std::nullopt;
+  }
   auto reader = row->make_reader();
   formats::MemorySource source(bytes);
   // A file whose header the reader does not know is read anyway only when
@@ -121,7 +155,19 @@ std::optional<Picture> read_picture(std::span<const std::uint8_t> bytes, const s
   formats::ReadSettings settings;
   settings.planes = options.planes;
   if (choice->id == formats::FormatId::Bsave) settings.variant = options.layout.value_or(bsave_layout_of(bytes));
-  auto decoded = formats::decode_to_bitmap(*reader, row->header_length, source, answers, settings);
+  std::optional<formats::Bitmap> page;
+  std::optional<formats::BitmapDrawing> surface;
+  if (draws(choice->id)) {
+    page = drawing_page(choice->id, bytes);
+    surface.emplace(*page, std::span<const std::uint8_t>(veldra_data_font0, veldra_data_font0_size));
+    settings.page_width_bytes = page->width_bytes;
+    settings.page_lines = page->height;
+    settings.window_width_bytes = page->width_bytes;
+    settings.window_height_lines = page->height - 1;
+  }
+  auto decoded = formats::decode_to_bitmap(*reader, row->header_length, source, answers, settings,
+                                           surface ? &*surface : nullptr);
+  if (page) decoded.bitmap = std::move(*page);
   if (decoded.result.refused_header()) {
     error = std::string(row->name) + ": " +
             (decoded.result.detail.empty() ? "unsupported file header" : decoded.result.detail);

@@ -5,32 +5,20 @@
 
 namespace veldra::draw {
 
-void Typing::draw_into_page(std::uint8_t c, std::int32_t px, std::int32_t line) {
-  const int font = m_text.current_font();
-  const int h = m_fonts.height(font);
-  if (h == 0 || px < 0) return;
-  const std::uint8_t* glyph = m_fonts.glyph(font, c);
-  const int scale = static_cast<int>(m_config.character_scale());
-  std::vector<std::uint8_t> rows;
-  if (scale == 0) {
-    for (int r = 0; r + 1 < h; r += 2) rows.push_back(static_cast<std::uint8_t>(glyph[r] | glyph[r + 1]));
-  } else {
-    const int repeat = (scale == 2 || scale == 4) ? scale : 1;
-    for (int r = 0; r < h; ++r)
-      for (int k = 0; k < repeat; ++k) rows.push_back(glyph[r]);
-  }
-  const std::uint32_t w = m_page.width();
+void put_glyph_rows(core::PageStore& page, std::span<const std::uint8_t> rows, std::int32_t px, std::int32_t line,
+                    std::uint16_t attr) {
+  if (px < 0) return;
+  const std::uint32_t w = page.width();
   const std::uint32_t column = static_cast<std::uint32_t>(px) >> 3;
   const int shift = px & 7;
-  const std::uint16_t attr = m_text.attribute();
   const auto keep = static_cast<std::uint16_t>(~(0xFF00u >> shift));
   if (column >= w) return;
   const bool second_byte = column + 1 < w;  // the cell may not run into the next line
   for (std::size_t r = 0; r < rows.size(); ++r) {
     const std::int64_t y = line + static_cast<std::int64_t>(r);
     if (y < 0) continue;
-    if (y >= m_page.length()) break;
-    std::uint8_t* p = m_page.at(core::Cursor::One, static_cast<std::uint32_t>(y) * w + column);
+    if (y >= page.length()) break;
+    std::uint8_t* p = page.at(core::Cursor::One, static_cast<std::uint32_t>(y) * w + column);
     std::uint16_t window = static_cast<std::uint16_t>((p[0] << 8) | (second_byte ? p[1] : 0));
     std::uint16_t g = static_cast<std::uint16_t>(rows[r] << (8 - shift));
     if (attr & 1) g = static_cast<std::uint16_t>(~g);
@@ -46,6 +34,23 @@ void Typing::draw_into_page(std::uint8_t c, std::int32_t px, std::int32_t line) 
     p[0] = static_cast<std::uint8_t>(window >> 8);
     if (second_byte) p[1] = static_cast<std::uint8_t>(window);
   }
+}
+
+void Typing::draw_into_page(std::uint8_t c, std::int32_t px, std::int32_t line) {
+  const int font = m_text.current_font();
+  const int h = m_fonts.height(font);
+  if (h == 0 || px < 0) return;
+  const std::uint8_t* glyph = m_fonts.glyph(font, c);
+  const int scale = static_cast<int>(m_config.character_scale());
+  std::vector<std::uint8_t> rows;
+  if (scale == 0) {
+    for (int r = 0; r + 1 < h; r += 2) rows.push_back(static_cast<std::uint8_t>(glyph[r] | glyph[r + 1]));
+  } else {
+    const int repeat = (scale == 2 || scale == 4) ? scale : 1;
+    for (int r = 0; r < h; ++r)
+      for (int k = 0; k < repeat; ++k) rows.push_back(glyph[r]);
+  }
+  put_glyph_rows(m_page, rows, px, line, m_text.attribute());
 }
 
 void Typing::type_key(const ui::KeyValue& key) {

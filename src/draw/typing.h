@@ -5,6 +5,7 @@
 // the magnified view.
 
 #include <cstdint>
+#include <span>
 
 #include "core/config_record.h"
 #include "core/page_store.h"
@@ -14,6 +15,12 @@
 #include "ui/screen_text.h"
 
 namespace veldra::draw {
+
+// Glyph rows (one byte each, leftmost pel in the top bit) into the page with
+// the top-left corner at pel column px of `line`, combined with the page by
+// the text attribute; whatever would fall outside the page is left out.
+void put_glyph_rows(core::PageStore& page, std::span<const std::uint8_t> rows, std::int32_t px, std::int32_t line,
+                    std::uint16_t attribute);
 
 class Typing {
  public:

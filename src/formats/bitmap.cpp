@@ -81,7 +81,7 @@ bool BitmapRows::next_row(std::uint8_t* out) {
 }
 
 DecodedPicture decode_to_bitmap(Reader& reader, std::size_t header_length, ByteSource& source,
-                                Questions& questions, const ReadSettings& settings) {
+                                Questions& questions, const ReadSettings& settings, core::DrawingSurface* drawing) {
   DecodedPicture out;
   std::vector<std::uint8_t> header(header_length);
   if (header_length && !source.read_exact(header.data(), header_length)) {
@@ -89,7 +89,7 @@ DecodedPicture decode_to_bitmap(Reader& reader, std::size_t header_length, ByteS
     return out;
   }
   BitmapSink sink;
-  ReadContext context{source, sink, questions, settings, {}};
+  ReadContext context{source, sink, questions, settings, {}, drawing};
   out.result = reader.check_header(header, context, out.info);
   if (out.result.refused_header()) return out;
   sink.begin(out.info.size);

@@ -86,8 +86,10 @@ struct DecodedPicture {
   HeaderInfo info;
   Bitmap bitmap;
 };
+// `drawing` is the surface the readers that draw use (none by default).
 DecodedPicture decode_to_bitmap(Reader& reader, std::size_t header_length, ByteSource& source,
-                                Questions& questions, const ReadSettings& settings = {});
+                                Questions& questions, const ReadSettings& settings = {},
+                                core::DrawingSurface* drawing = nullptr);
 
 // Runs a writer over a bitmap into memory; empty when the writer fails.
 std::optional<std::vector<std::uint8_t>> encode_bitmap(Writer& writer, const Bitmap& bitmap,

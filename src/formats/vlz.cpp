@@ -82,15 +82,20 @@ class VlzReader final : public Reader {
 
 // ---------------------------------------------------------------- writing
 
-// The coder's dictionary as an open-addressed hash of (prefix, byte) ->
-// code; it assigns exactly the codes the format's sibling-chain trie does.
+// The coder's dictionary: two arrays for the strings that go on with a
+// clear or a set byte, and an open-addressed hash of (prefix, byte) -> code
+// for the rest; it assigns exactly the codes the format's sibling-chain
+// trie does.
 // A slot holds (prefix << 20) | (byte << 12) | code; codes are at least
 // 258, so 0 is an empty slot.
-constexpr std::size_t kSlots = 8192;  // under half full at 3838 entries
+constexpr std::size_t kSlots = 16384;  // under a quarter full at 3838 entries
+constexpr unsigned kSlotBits = 14;
 
-// The byte shifted over the prefix, as compress(1) hashes: one shift and
-// one exclusive-or on the path from one byte to the next.
-inline std::size_t slot_of(unsigned prefix, unsigned byte) { return (byte << 5) ^ prefix; }
+// Fibonacci hashing of the (prefix, byte) key: neighbouring keys land far
+// apart, so probe runs stay short.
+inline std::size_t slot_of(unsigned prefix, unsigned byte) {
+  return (((prefix << 8) | byte) * 0x9E3779B1u) >> (32 - kSlotBits);
+}
 
 class VlzWriter final : public Writer {
  public:
@@ -114,6 +119,30 @@ class VlzWriter final : public Writer {
   bool write_body(ByteSink& out, RowSource& rows, const WriteContext& context) override {
     std::vector<std::uint32_t> dictionary(kSlots, 0);
     std::uint32_t* const slots = dictionary.data();
+    // The strings that continue with a clear (0x00) or set (0xFF) byte, by
+    // prefix code: 0 when there is none (no string has code 0).
+    std::vector<std::uint16_t> children(2 * kMaxCodes, 0);
+    std::uint16_t* const clear_child = children.data();
+    std::uint16_t* const set_child = clear_child + kMaxCodes;
+    // The strings made of one byte repeated (clear or set): the code of
+    // each length up to the longest in the table, and each code's length
+    // (0 for the other codes). The table holds every shorter run of a run it
+    // holds, so inside a run the walk jumps straight to the longest string
+    // the run and the table allow.
+    struct Runs {
+      std::vector<std::uint16_t> code_of_length = std::vector<std::uint16_t>(kMaxCodes + 1, 0);
+      std::vector<std::uint16_t> length_of_code = std::vector<std::uint16_t>(kMaxCodes, 0);
+      unsigned longest = 1;
+      void reset(unsigned byte) {
+        std::fill(length_of_code.begin(), length_of_code.end(), std::uint16_t{0});
+        code_of_length[1] = static_cast<std::uint16_t>(byte);
+        length_of_code[byte] = 1;
+        longest = 1;
+      }
+    };
+    Runs clear_runs, set_runs;
+    clear_runs.reset(0x00);
+    set_runs.reset(0xFF);
     std::vector<std::uint8_t> buffer(kFlushAt + 16, 0);
     std::uint8_t* const buf = buffer.data();
     std::size_t used = 0;
@@ -148,6 +177,9 @@ class VlzWriter final : public Writer {
       threshold = 512;
       next = kFirstFree;
       std::memset(slots, 0, sizeof(std::uint32_t) * kSlots);
+      std::memset(clear_child, 0, sizeof(std::uint16_t) * 2 * kMaxCodes);
+      clear_runs.reset(0x00);
+      set_runs.reset(0xFF);
     };
 
     PictureSize size = rows.size();
@@ -166,26 +198,52 @@ class VlzWriter final : public Writer {
       }
       for (; i < n; ++i) {
         const unsigned c = bytes[i];
-        const std::uint32_t key = (p << 8) | c;
-        std::size_t slot = slot_of(p, c);
-        std::uint32_t e = slots[slot];
-        if ((e >> 12) == key && e != 0) {
-          p = e & 0xFFF;
-          continue;
-        }
-        while (e != 0 && (e >> 12) != key) {
-          slot = (slot + 1) & (kSlots - 1);
-          e = slots[slot];
-        }
-        if (e != 0) {
-          p = e & 0xFFF;
-          continue;
+        std::uint16_t* const direct = c == 0x00 ? clear_child : c == 0xFF ? set_child : nullptr;
+        std::size_t slot = 0;
+        Runs* const runs = c == 0x00 ? &clear_runs : c == 0xFF ? &set_runs : nullptr;
+        if (direct) {
+          // Runs of clear or set bytes, most of any bitmap: from a string
+          // of the run's byte alone, one jump over as much of the run as
+          // the table has; otherwise one array read a byte.
+          if (const unsigned length = runs->length_of_code[p]; length && length < runs->longest) {
+            const std::size_t most = std::min<std::size_t>(runs->longest - length, n - i);
+            std::size_t m = 1;
+            while (m < most && bytes[i + m] == c) ++m;
+            p = runs->code_of_length[length + m];
+            i += m - 1;
+            continue;
+          }
+          if (const unsigned child = direct[p]) {
+            p = child;
+            continue;
+          }
+        } else {
+          const std::uint32_t key = (p << 8) | c;
+          slot = slot_of(p, c);
+          std::uint32_t e = slots[slot];
+          while (e != 0 && (e >> 12) != key) {
+            slot = (slot + 1) & (kSlots - 1);
+            e = slots[slot];
+          }
+          if (e != 0) {
+            p = e & 0xFFF;
+            continue;
+          }
         }
         // Not in the table: the prefix goes out and (room permitting) the
         // string prefix + c becomes the next code.
         const unsigned assigned = next;
         if (next < kMaxCodes) {
-          slots[slot] = (key << 12) | next;
+          if (direct) {
+            direct[p] = static_cast<std::uint16_t>(next);
+            // A run one longer than the longest so far.
+            if (runs->length_of_code[p] == runs->longest) {
+              ++runs->longest;
+              runs->code_of_length[runs->longest] = static_cast<std::uint16_t>(next);
+              runs->length_of_code[next] = static_cast<std::uint16_t>(runs->longest);
+            }
+          } else
+            slots[slot] = (((p << 8) | c) << 12) | next;
           ++next;
         }
         put(p);

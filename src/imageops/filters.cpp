@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -38,61 +39,172 @@ RowPels row_pels(const std::uint8_t* row, std::size_t i) {
           middle << 1 | static_cast<std::uint64_t>(row[i + 9] >> 7)};
 }
 
-// The number of set neighbours of 64 pels at once, as four bit planes
-// (count = n0 + 2 n1 + 4 n2 + 8 n3), added up with carry-save adders.
-struct Count {
-  std::uint64_t n0, n1, n2, n3;
-};
+// The word and vector helpers are always inlined, at every optimisation
+// level: the vector ones run inside the row functions' AVX2 clone, and a
+// call between that clone and a helper built for the plain target would
+// not agree on how a 32-byte vector is passed.
+#define VELDRA_KERNEL __attribute__((always_inline)) inline
 
-inline void full_add(std::uint64_t a, std::uint64_t b, std::uint64_t c, std::uint64_t& sum, std::uint64_t& carry) {
-  const std::uint64_t ab = a ^ b;
+// The number of set neighbours of 64 pels (or of a vector of them) at once,
+// as four bit planes (count = n0 + 2 n1 + 4 n2 + 8 n3), added up with
+// carry-save adders.
+template <typename T>
+struct CountOf {
+  T n0, n1, n2, n3;
+};
+using Count = CountOf<std::uint64_t>;
+
+template <typename T>
+VELDRA_KERNEL void full_add(T a, T b, T c, T& sum, T& carry) {
+  const T ab = a ^ b;
   sum = ab ^ c;
   carry = (a & b) | (c & ab);
 }
 
-Count count_neighbours(const RowPels& above, const RowPels& current, const RowPels& below) {
-  std::uint64_t s1, c1, s2, c2, ones, c4, t, c5, twos, c6;
-  full_add(above.left, above.middle, above.right, s1, c1);
-  full_add(current.left, current.right, below.left, s2, c2);
-  const std::uint64_t s3 = below.middle ^ below.right, c3 = below.middle & below.right;
+template <typename T>
+VELDRA_KERNEL CountOf<T> count_of(T al, T am, T ar, T cl, T cr, T bl, T bm, T br) {
+  T s1, c1, s2, c2, ones, c4, t, c5;
+  full_add(al, am, ar, s1, c1);
+  full_add(cl, cr, bl, s2, c2);
+  const T s3 = bm ^ br, c3 = bm & br;
   full_add(s1, s2, s3, ones, c4);
   full_add(c1, c2, c3, t, c5);
-  twos = t ^ c4;
-  c6 = t & c4;
+  const T twos = t ^ c4, c6 = t & c4;
   return {ones, twos, c5 ^ c6, c5 & c6};
+}
+
+Count count_neighbours(const RowPels& above, const RowPels& current, const RowPels& below) {
+  return count_of(above.left, above.middle, above.right, current.left, current.right, below.left, below.middle,
+                  below.right);
 }
 
 // Pel positions within their byte: even (0, 2, 4, 6) and odd.
 constexpr std::uint64_t kEvenPels = 0xAAAAAAAAAAAAAAAAull;
 constexpr std::uint64_t kOddPels = 0x5555555555555555ull;
 
-std::uint64_t decide(FilterMode mode, const Count& n, std::uint64_t c) {
+template <FilterMode kMode, typename T>
+VELDRA_KERNEL T decide(const CountOf<T>& n, T c, T even, T odd) {
   // The count is at most 8, so n3 alone means exactly 8.
-  const std::uint64_t at_least_3 = n.n3 | n.n2 | (n.n1 & n.n0);
-  const std::uint64_t at_least_6 = n.n3 | (n.n2 & n.n1);
-  switch (mode) {
-    case FilterMode::Contrast:  // S >= 6
-      return (c & at_least_3) | (~c & at_least_6);
-    case FilterMode::Wash: {  // a set pel needs S >= 6, a clear one S >= 7
-      const std::uint64_t at_least_7 = n.n3 | (n.n2 & n.n1 & n.n0);
-      return (c & at_least_3) | (~c & at_least_7);
-    }
-    case FilterMode::Unstep: {  // S = 5 sets, S = 6 clears
-      const std::uint64_t is_3 = ~n.n3 & ~n.n2 & n.n1 & n.n0;
-      const std::uint64_t is_5 = ~n.n3 & n.n2 & ~n.n1 & n.n0;
-      return (c & ~is_3) | (~c & is_5);
-    }
-    case FilterMode::Gray: {
-      // S <= 2 clear, 3..5 even positions, 6..8 odd positions, S >= 9 set.
-      const std::uint64_t middle = at_least_3 & ~at_least_6;
-      const std::uint64_t when_set = at_least_6 | (middle & kOddPels) | (~at_least_3 & kEvenPels);
-      const std::uint64_t when_clear = (middle & kEvenPels) | (at_least_6 & kOddPels);
-      return (c & when_set) | (~c & when_clear);
-    }
-    case FilterMode::Smooth:
-      break;
+  const T at_least_3 = n.n3 | n.n2 | (n.n1 & n.n0);
+  const T at_least_6 = n.n3 | (n.n2 & n.n1);
+  if constexpr (kMode == FilterMode::Contrast) {  // S >= 6
+    return (c & at_least_3) | (~c & at_least_6);
+  } else if constexpr (kMode == FilterMode::Wash) {  // a set pel needs S >= 6, a clear one S >= 7
+    const T at_least_7 = n.n3 | (n.n2 & n.n1 & n.n0);
+    return (c & at_least_3) | (~c & at_least_7);
+  } else if constexpr (kMode == FilterMode::Unstep) {  // S = 5 sets, S = 6 clears
+    const T is_3 = ~n.n3 & ~n.n2 & n.n1 & n.n0;
+    const T is_5 = ~n.n3 & n.n2 & ~n.n1 & n.n0;
+    return (c & ~is_3) | (~c & is_5);
+  } else {
+    static_assert(kMode == FilterMode::Gray);
+    // S <= 2 clear, 3..5 even positions, 6..8 odd positions, S >= 9 set.
+    const T middle = at_least_3 & ~at_least_6;
+    const T when_set = at_least_6 | (middle & odd) | (~at_least_3 & even);
+    const T when_clear = (middle & even) | (at_least_6 & odd);
+    return (c & when_set) | (~c & when_clear);
   }
-  return c;
+}
+
+// The window filters and EDGE work on the picture's bytes as they lie in
+// memory, 32 bytes at a time (eight 64-bit words in a vector the compiler
+// maps onto the widest registers it has) and then 8 at a time. Inside a
+// byte a pel's left neighbour is the next higher bit; across bytes it is
+// bit 0 of the byte before, read from a load one byte earlier. Whole-byte
+// masks keep the shifts from crossing bytes. Even and odd pel positions
+// are the same bits in every byte, so the byte order of the words does not
+// matter.
+using Wide = std::uint64_t __attribute__((vector_size(32)));
+constexpr std::size_t kWideBytes = sizeof(Wide);
+
+template <typename T>
+VELDRA_KERNEL T splat(std::uint64_t v) {
+  if constexpr (std::is_same_v<T, std::uint64_t>) {
+    return v;
+  } else {
+    return T{v, v, v, v};
+  }
+}
+
+template <typename T>
+VELDRA_KERNEL T load_bytes(const std::uint8_t* p) {
+  T v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// Pels of a padded row for the output bytes from j: left neighbours, the
+// pels, right neighbours.
+template <typename T>
+struct Around {
+  T left, middle, right;
+};
+template <typename T>
+VELDRA_KERNEL Around<T> around(const std::uint8_t* row, std::size_t j) {
+  const T before = load_bytes<T>(row + j), x = load_bytes<T>(row + 1 + j), after = load_bytes<T>(row + 2 + j);
+  return {((x >> 1) & splat<T>(0x7F7F7F7F7F7F7F7Full)) | ((before << 7) & splat<T>(0x8080808080808080ull)), x,
+          ((x << 1) & splat<T>(0xFEFEFEFEFEFEFEFEull)) | ((after >> 7) & splat<T>(0x0101010101010101ull))};
+}
+
+template <FilterMode kMode, typename T>
+VELDRA_KERNEL T window_at(const std::uint8_t* above, const std::uint8_t* current, const std::uint8_t* below, std::size_t j) {
+  const Around<T> a = around<T>(above, j), c = around<T>(current, j), b = around<T>(below, j);
+  const CountOf<T> n = count_of(a.left, a.middle, a.right, c.left, c.right, b.left, b.middle, b.right);
+  return decide<kMode>(n, c.middle, splat<T>(kEvenPels), splat<T>(kOddPels));
+}
+
+template <typename T>
+VELDRA_KERNEL T edge_at(const std::uint8_t* current, const std::uint8_t* below, std::size_t j) {
+  const T c = load_bytes<T>(current + 1 + j);
+  const Around<T> b = around<T>(below, j);
+  return (c ^ b.left) | (c ^ b.middle) | (c ^ b.right);
+}
+
+// Runs `at` over a line: whole vectors, then words; the last word is
+// stored in part. Loads stay inside a padded row: the last vector reads up
+// to byte width + 1, the last word up to width + 8.
+template <typename At>
+VELDRA_KERNEL void over_line(std::size_t width, std::uint8_t* out, At at) {
+  std::size_t j = 0;
+  for (; j + kWideBytes <= width; j += kWideBytes) {
+    const Wide v = at(Wide{}, j);
+    std::memcpy(out + j, &v, kWideBytes);
+  }
+  for (; j < width; j += 8) {
+    const std::uint64_t v = at(std::uint64_t{}, j);
+    std::memcpy(out + j, &v, std::min<std::size_t>(8, width - j));
+  }
+}
+
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(VELDRA_NO_CLONES)
+#define VELDRA_WIDE_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define VELDRA_WIDE_CLONES
+#endif
+
+VELDRA_WIDE_CLONES
+void window_row(FilterMode mode, const std::uint8_t* above, const std::uint8_t* current, const std::uint8_t* below,
+                std::size_t width, std::uint8_t* out) {
+  auto run = [&](auto mode_constant) __attribute__((always_inline)) {
+    constexpr FilterMode kMode = decltype(mode_constant)::value;
+    over_line(width, out, [&](auto zero, std::size_t j) __attribute__((always_inline)) {
+      return window_at<kMode, decltype(zero)>(above, current, below, j);
+    });
+  };
+  switch (mode) {
+    case FilterMode::Contrast: run(std::integral_constant<FilterMode, FilterMode::Contrast>{}); break;
+    case FilterMode::Gray: run(std::integral_constant<FilterMode, FilterMode::Gray>{}); break;
+    case FilterMode::Wash: run(std::integral_constant<FilterMode, FilterMode::Wash>{}); break;
+    case FilterMode::Unstep: run(std::integral_constant<FilterMode, FilterMode::Unstep>{}); break;
+    case FilterMode::Smooth: break;
+  }
+}
+
+VELDRA_WIDE_CLONES
+void edge_words(const std::uint8_t* current, const std::uint8_t* below, std::size_t width, std::uint8_t* out) {
+  over_line(width, out, [&](auto zero, std::size_t j) __attribute__((always_inline)) {
+    return edge_at<decltype(zero)>(current, below, j);
+  });
 }
 
 // SMOOTH keeps a running sum along the line: it adds each pel's weight,
@@ -149,24 +261,20 @@ std::uint64_t smooth(const Count& n, std::uint64_t c, std::size_t bytes, std::in
 
 void filter_row(FilterMode mode, const std::uint8_t* above, const std::uint8_t* current,
                 const std::uint8_t* below, std::size_t width, std::uint8_t* out) {
+  if (mode != FilterMode::Smooth) {
+    window_row(mode, above, current, below, width, out);
+    return;
+  }
   std::int32_t phase = kSmoothStartPhase;
   for (std::size_t i = 0; i < width; i += 8) {
     const std::size_t bytes = std::min<std::size_t>(8, width - i);
     const RowPels a = row_pels(above, i), c = row_pels(current, i), b = row_pels(below, i);
-    const Count n = count_neighbours(a, c, b);
-    const std::uint64_t result =
-        mode == FilterMode::Smooth ? smooth(n, c.middle, bytes, phase) : decide(mode, n, c.middle);
-    store_pels(result, out + i, bytes);
+    store_pels(smooth(count_neighbours(a, c, b), c.middle, bytes, phase), out + i, bytes);
   }
 }
 
 void edge_row(const std::uint8_t* current, const std::uint8_t* below, std::size_t width, std::uint8_t* out) {
-  for (std::size_t i = 0; i < width; i += 8) {
-    const std::size_t bytes = std::min<std::size_t>(8, width - i);
-    const std::uint64_t c = load_pels(current + 1 + i);
-    const RowPels b = row_pels(below, i);
-    store_pels((c ^ b.left) | (c ^ b.middle) | (c ^ b.right), out + i, bytes);
-  }
+  edge_words(current, below, width, out);
 }
 
 void filter_range(core::PageStore& page, const Range& range, FilterMode mode, LineProgress& progress) {

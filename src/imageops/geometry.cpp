@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <optional>
 
 #include "core/page_lines.h"
@@ -98,15 +99,71 @@ LineScaler::LineScaler(std::uint32_t old_bytes, std::uint32_t new_bytes)
     }
     sum -= new_bytes;
   }
+  find_windows();
 }
 
 void LineScaler::scale(const std::uint8_t* source, std::uint8_t* out, std::uint32_t bytes) const {
   const std::uint32_t* byte = m_byte.data();
   const std::uint8_t* shift = m_shift.data();
-  for (std::uint32_t k = 0; k < std::min(bytes, m_new_bytes); ++k) {
+  const Window* window = m_windows.data();
+  const std::uint8_t* patterns = m_patterns.data();
+  for (std::uint32_t k = 0; k < std::min(bytes, m_new_bytes); ++k, byte += 8, shift += 8) {
+    const Window w = window[k];
+    if (w.pattern != kPelByPel) {
+      // 16 source pels from the window's first, the first one topmost.
+      const std::uint32_t three = std::uint32_t{source[w.byte]} << 16 | std::uint32_t{source[w.byte + 1]} << 8 |
+                                  source[w.byte + 2];
+      const std::uint32_t pels = (three << w.offset) >> 8;
+      const std::uint8_t* table = patterns + std::size_t{w.pattern} * 512;
+      out[k] = static_cast<std::uint8_t>(table[(pels >> 8) & 0xFF] | table[256 + (pels & 0xFF)]);
+      continue;
+    }
     unsigned value = 0;
-    for (int b = 0; b < 8; ++b, ++byte, ++shift) value = value << 1 | ((source[*byte] >> *shift) & 1u);
+    for (int b = 0; b < 8; ++b) value = value << 1 | ((source[byte[b]] >> shift[b]) & 1u);
     out[k] = static_cast<std::uint8_t>(value);
+  }
+}
+
+void LineScaler::find_windows() {
+  // At most this many patterns; the rest go pel by pel. Any one ratio
+  // needs few: the steps between the pels of a byte take two values.
+  constexpr std::size_t kMaxPatterns = 1024;
+  std::map<std::uint32_t, std::uint16_t> known;
+  m_windows.assign(m_new_bytes, Window{});
+  for (std::uint32_t k = 0; k < m_new_bytes; ++k) {
+    std::uint64_t pel[8];
+    std::uint64_t first = ~std::uint64_t{0};
+    for (int i = 0; i < 8; ++i) {
+      pel[i] = std::uint64_t{8} * m_byte[8 * std::size_t{k} + i] + 7 - m_shift[8 * std::size_t{k} + i];
+      first = std::min(first, pel[i]);
+    }
+    // The three bytes read must lie in the source (old_bytes + 1 bytes).
+    if (first / 8 + 3 > std::uint64_t{m_old_bytes} + 1) continue;
+    std::uint32_t key = 0;
+    bool fits = true;
+    for (int i = 0; i < 8; ++i) {
+      fits = fits && pel[i] - first < 16;
+      key = key << 4 | static_cast<std::uint32_t>((pel[i] - first) & 15);
+    }
+    if (!fits) continue;
+    auto found = known.find(key);
+    if (found == known.end()) {
+      if (known.size() >= kMaxPatterns) continue;
+      const auto id = static_cast<std::uint16_t>(known.size());
+      found = known.emplace(key, id).first;
+      m_patterns.resize(m_patterns.size() + 512, 0);
+      std::uint8_t* table = m_patterns.data() + std::size_t{id} * 512;
+      for (int i = 0; i < 8; ++i) {
+        const unsigned d = static_cast<unsigned>(pel[i] - first);
+        // Output pel i is pel d of the 16: bit 7 - d of the first table's
+        // index, or bit 15 - d of the second's.
+        std::uint8_t* half = d < 8 ? table : table + 256;
+        const unsigned bit = d < 8 ? 7 - d : 15 - d;
+        for (unsigned v = 0; v < 256; ++v)
+          if ((v >> bit) & 1) half[v] = static_cast<std::uint8_t>(half[v] | (0x80u >> i));
+      }
+    }
+    m_windows[k] = Window{static_cast<std::uint32_t>(first / 8), static_cast<std::uint8_t>(first % 8), found->second};
   }
 }
 
@@ -130,13 +187,20 @@ void scale_range(core::PageStore& page, const Range& range, std::uint32_t new_by
   if (new_bytes != old_bytes) scaler.emplace(old_bytes, new_bytes);
   std::vector<std::uint8_t> source(old_bytes + 1, 0), scaled(new_bytes);
 
+  // Growing repeats a source line on consecutive destination lines: it is
+  // scaled once. Walking up from the bottom, the only line written in
+  // between is the destination below, never the source line itself.
+  std::uint32_t scaled_from = ~std::uint32_t{0};
   auto scale_line = [&](std::uint32_t line) {
     const std::uint32_t from = scale_source_line(old_lines, new_lines, line);
-    std::memcpy(source.data(), page.line(core::kReadCursor, r.top_line + from) + r.left_byte, old_bytes);
-    if (scaler)
-      scaler->scale(source.data(), scaled.data(), bytes_on_page);
-    else
-      std::memcpy(scaled.data(), source.data(), bytes_on_page);
+    if (from != scaled_from) {
+      std::memcpy(source.data(), page.line(core::kReadCursor, r.top_line + from) + r.left_byte, old_bytes);
+      if (scaler)
+        scaler->scale(source.data(), scaled.data(), bytes_on_page);
+      else
+        std::memcpy(scaled.data(), source.data(), bytes_on_page);
+      scaled_from = from;
+    }
     std::memcpy(page.line(core::kWriteCursor, r.top_line + line) + r.left_byte, scaled.data(), bytes_on_page);
     progress.line();
   };

@@ -47,6 +47,19 @@ class LineScaler {
   // come from the clear byte after the source.
   std::vector<std::uint32_t> m_byte;
   std::vector<std::uint8_t> m_shift;
+  // The quick way to an output byte whose eight pels come from 16
+  // consecutive source pels: where those start, and the pattern that picks
+  // the eight from them (two tables of 256 bytes, for the first and the
+  // second eight of the 16). Bytes without a pattern go pel by pel.
+  void find_windows();
+  static constexpr std::uint16_t kPelByPel = 0xFFFF;
+  struct Window {
+    std::uint32_t byte = 0;
+    std::uint8_t offset = 0;
+    std::uint16_t pattern = kPelByPel;
+  };
+  std::vector<Window> m_windows;
+  std::vector<std::uint8_t> m_patterns;
 };
 
 // Which source line (counted from the range's top) SCALE writes into

@@ -1,6 +1,7 @@
 #include "imageops/line_kernels.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
 
 namespace veldra::imageops {
@@ -47,8 +48,51 @@ constexpr auto kDoubled = make_doubled();
 
 std::uint8_t reverse_pels(std::uint8_t byte) { return kReversed[byte]; }
 
+namespace {
+
+// The 64 pels of eight bytes in the opposite order: the bytes swapped end
+// for end and the bits of each byte reversed.
+inline std::uint64_t reverse_word(std::uint64_t x) {
+  x = __builtin_bswap64(x);
+  x = ((x >> 1) & 0x5555555555555555ull) | ((x & 0x5555555555555555ull) << 1);
+  x = ((x >> 2) & 0x3333333333333333ull) | ((x & 0x3333333333333333ull) << 2);
+  return ((x >> 4) & 0x0F0F0F0F0F0F0F0Full) | ((x & 0x0F0F0F0F0F0F0F0Full) << 4);
+}
+
+inline std::uint64_t load_word(const std::uint8_t* p) {
+  std::uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+
+inline void store_word(std::uint8_t* p, std::uint64_t v) { std::memcpy(p, &v, 8); }
+
+// Eight bytes, the first one topmost.
+inline std::uint64_t load_be(const std::uint8_t* p) {
+  std::uint64_t v = load_word(p);
+  if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+  return v;
+}
+
+inline void store_be(std::uint8_t* p, std::uint64_t v) {
+  if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+  store_word(p, v);
+}
+
+}  // namespace
+
 void mirror_bytes(std::uint8_t* bytes, std::size_t width) {
   std::size_t i = 0, j = width;
+  // Eight bytes from each end at a time while the two do not meet (the
+  // byte order of the words does not matter to reverse_word's result
+  // being stored where the other came from).
+  while (j - i >= 16) {
+    j -= 8;
+    const std::uint64_t a = load_word(bytes + i), b = load_word(bytes + j);
+    store_word(bytes + i, reverse_word(b));
+    store_word(bytes + j, reverse_word(a));
+    i += 8;
+  }
   while (j - i >= 2) {
     --j;
     const std::uint8_t a = bytes[i];
@@ -121,8 +165,25 @@ void shift_pels_right(std::uint8_t* line, std::size_t line_bytes, std::size_t le
     return;
   }
   // Byte j of the line takes the low pels of part byte k - 1 and the high
-  // pels of part byte k, k counted from 1 in the scratch copy.
-  for (std::size_t j = first; j < end; ++j) {
+  // pels of part byte k, k counted from 1 in the scratch copy. The two
+  // bytes at the part's ends keep some of their pels; eight bytes at a time
+  // between them.
+  const std::size_t last_kept = left + width + bytes;  // may lie past `end`
+  std::size_t j = first;
+  if (j < end) {
+    const std::uint8_t value = static_cast<std::uint8_t>(scratch[0] << (8 - bits) | scratch[1] >> bits);
+    std::uint8_t keep = static_cast<std::uint8_t>(0xFF00 >> bits);
+    if (j == last_kept) keep = static_cast<std::uint8_t>(keep | (0xFF >> bits));
+    line[j] = static_cast<std::uint8_t>((line[j] & keep) | (value & ~keep));
+    ++j;
+  }
+  // Reads scratch bytes k - 1 .. k + 7, all inside its width + 2 bytes.
+  while (j + 8 <= end && j + 8 <= last_kept && j - first + 8 <= width + 1) {
+    const std::size_t k = j - first + 1;
+    store_be(line + j, load_be(scratch + k - 1) << (8 - bits) | scratch[k + 7] >> bits);
+    j += 8;
+  }
+  for (; j < end; ++j) {
     const std::size_t k = j - first + 1;
     std::uint8_t value = static_cast<std::uint8_t>(scratch[k - 1] << (8 - bits) | scratch[k] >> bits);
     std::uint8_t keep = 0;

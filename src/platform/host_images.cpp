@@ -319,7 +319,7 @@ struct PngWriteState {
 
 template <typename Fill>
 std::vector<std::uint8_t> encode_png(int width, int height, int bit_depth, int colour_type,
-                                     const std::vector<PaletteColour>* palette, Fill fill_row) {
+                                     const std::vector<PaletteColour>* palette, Fill fill_row, double dpi = 0) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, throw_error, quiet_warning);
   if (!png) return {};
   png_infop info = png_create_info_struct(png);
@@ -335,6 +335,10 @@ std::vector<std::uint8_t> encode_png(int width, int height, int bit_depth, int c
     for (const auto& c : *palette) state->colours.push_back({c.r, c.g, c.b});
     png_set_PLTE(png, info, state->colours.data(), static_cast<int>(state->colours.size()));
   }
+  if (dpi > 0) {
+    const auto per_metre = static_cast<png_uint_32>(dpi / 0.0254 + 0.5);
+    png_set_pHYs(png, info, per_metre, per_metre, PNG_RESOLUTION_METER);
+  }
   png_write_info(png, info);
   for (int y = 0; y < height; ++y) {
     fill_row(y, state->row);
@@ -347,28 +351,31 @@ std::vector<std::uint8_t> encode_png(int width, int height, int bit_depth, int c
 
 }  // namespace
 
-std::vector<std::uint8_t> encode_bits_png(const std::uint8_t* bits, int width_bytes, int width, int height) {
+std::vector<std::uint8_t> encode_bits_png(const std::uint8_t* bits, int width_bytes, int width, int height,
+                                          double dpi) {
   const std::size_t used = static_cast<std::size_t>(width + 7) / 8;
-  return encode_png(width, height, 1, PNG_COLOR_TYPE_GRAY, nullptr, [&](int y, std::vector<std::uint8_t>& row) {
-    row.assign(bits + static_cast<std::size_t>(y) * width_bytes, bits + static_cast<std::size_t>(y) * width_bytes + used);
-  });
+  return encode_png(
+      width, height, 1, PNG_COLOR_TYPE_GRAY, nullptr,
+      [&](int y, std::vector<std::uint8_t>& row) {
+        row.assign(bits + static_cast<std::size_t>(y) * width_bytes,
+                   bits + static_cast<std::size_t>(y) * width_bytes + used);
+      },
+      dpi);
 }
 
 std::vector<std::uint8_t> encode_bits_pbm(const std::uint8_t* bits, int width_bytes, int width, int height) {
   const std::string header = "P4\n" + std::to_string(width) + " " + std::to_string(height) + "\n";
   const std::size_t used = static_cast<std::size_t>(width + 7) / 8;
-  std::vector<std::uint8_t> out(header.begin(), header.end());
-  out.reserve(out.size() + used * static_cast<std::size_t>(height));
+  std::vector<std::uint8_t> out(header.size() + used * static_cast<std::size_t>(height));
+  std::memcpy(out.data(), header.data(), header.size());
   const int spare = static_cast<int>(used * 8) - width;
   const std::uint8_t last_mask = static_cast<std::uint8_t>(0xFF << spare);
-  for (int y = 0; y < height; ++y) {
+  std::uint8_t* to = out.data() + header.size();
+  for (int y = 0; y < height; ++y, to += used) {
     const std::uint8_t* row = bits + static_cast<std::size_t>(y) * width_bytes;
     // PBM 1 is black: a clear page bit.
-    for (std::size_t i = 0; i < used; ++i) {
-      std::uint8_t b = static_cast<std::uint8_t>(~row[i]);
-      if (i + 1 == used) b &= last_mask;
-      out.push_back(b);
-    }
+    for (std::size_t i = 0; i < used; ++i) to[i] = static_cast<std::uint8_t>(~row[i]);
+    if (used) to[used - 1] &= last_mask;
   }
   return out;
 }

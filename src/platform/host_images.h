@@ -38,8 +38,9 @@ enum class Dither {
 std::vector<std::uint8_t> to_bits(const GreyImage& image, Dither dither, int level = 128);
 
 // One-bit pictures to file bytes. `width_bytes` is the row stride of `bits`;
-// pels beyond `width` are not written.
-std::vector<std::uint8_t> encode_bits_png(const std::uint8_t* bits, int width_bytes, int width, int height);
+// pels beyond `width` are not written. A PNG states `dpi` when it is above 0.
+std::vector<std::uint8_t> encode_bits_png(const std::uint8_t* bits, int width_bytes, int width, int height,
+                                          double dpi = 0);
 std::vector<std::uint8_t> encode_bits_pbm(const std::uint8_t* bits, int width_bytes, int width, int height);
 // A palette PNG of colour indexes (one byte a pel) with its colour table.
 struct PaletteColour {

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace veldra::ui {
@@ -25,6 +26,11 @@ class Fonts {
   // Replaces a slot's record (a loaded font file). False when the record is
   // not a whole font of 1 to 14 rows; slot 0 is never replaced.
   bool load(int slot, const std::vector<std::uint8_t>& record);
+  // Font data read from a file into slot 1 to 4: it replaces the slot's
+  // bytes from the start, and a short piece leaves the rest as it was.
+  // False (nothing changed) for slot 0, an empty or oversized piece, or a
+  // glyph height outside 1 to 14.
+  bool load_piece(int slot, std::span<const std::uint8_t> piece);
 
  private:
   std::array<std::vector<std::uint8_t>, kSlots> m_records;

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -220,6 +221,59 @@ TEST(TiffTest, PackBitsRunsPastTheRowAreDropped) {
   DecodedPicture got = decode(FormatId::Tiff, f.bytes());
   ASSERT_TRUE(got.result.is_complete()) << got.result.detail;
   EXPECT_EQ(got.bitmap.bytes, (std::vector<std::uint8_t>{0x0F, 0x33, 0x55}));
+}
+
+TEST(TiffTest, RandomPackBitsAgreesWithTheRuleByteForByte) {
+  // Rows coded with every kind of packet (literals, repeats, no-ops, and
+  // packets that run past the row's end), long enough that the reader
+  // takes most packets straight from its input window and the last ones
+  // one byte at a time near the end of the data.
+  std::mt19937 random(13);
+  for (int round = 0; round < 12; ++round) {
+    const std::uint32_t width_bytes = 1 + random() % 400;
+    const std::uint32_t height = 1 + random() % 120;
+    const bool min_is_white = round % 2 == 0;
+    std::vector<std::uint8_t> body, expected;
+    for (std::uint32_t y = 0; y < height; ++y) {
+      std::uint32_t done = 0;
+      while (done < width_bytes) {
+        const int kind = static_cast<int>(random() % 8);
+        if (kind == 0) {
+          body.push_back(0x80);  // no-op
+          continue;
+        }
+        const std::uint32_t count = 1 + random() % 128;
+        const std::uint32_t kept = std::min(count, width_bytes - done);
+        if (kind < 4) {
+          body.push_back(static_cast<std::uint8_t>(count - 1));
+          for (std::uint32_t i = 0; i < count; ++i) {
+            const auto b = static_cast<std::uint8_t>(random());
+            body.push_back(b);
+            if (i < kept) expected.push_back(b);
+          }
+        } else {
+          const std::uint32_t repeat = std::max<std::uint32_t>(count, 2);
+          const auto b = static_cast<std::uint8_t>(random() % 3 == 0 ? random() : (random() % 2 ? 0xFF : 0x00));
+          body.push_back(static_cast<std::uint8_t>(257 - repeat));
+          body.push_back(b);
+          expected.insert(expected.end(), std::min(repeat, width_bytes - done), b);
+          done += std::min(repeat, width_bytes - done);
+          continue;
+        }
+        done += kept;
+      }
+    }
+    // Min-is-white stores black as 1; the page lights white.
+    if (min_is_white)
+      for (auto& b : expected) b = static_cast<std::uint8_t>(~b);
+    TiffFile f;
+    std::uint32_t at = f.data(body);
+    f.value(256, width_bytes * 8).value(257, height).value(259, 32773).value(262, min_is_white ? 0 : 1);
+    f.value(273, at, kLong);
+    DecodedPicture got = decode(FormatId::Tiff, f.bytes());
+    ASSERT_TRUE(got.result.is_complete()) << got.result.detail;
+    ASSERT_EQ(got.bitmap.bytes, expected) << "round " << round;
+  }
 }
 
 TEST(TiffTest, ByteOrderIsTakenAfreshForEveryFile) {

@@ -21,8 +21,12 @@ class HeadlessHost : public Host {
   void on_snap(std::function<void(const std::string&)> snap) { m_snap = std::move(snap); }
 
   void wait_for_input() override;
+  // Types the next scripted input; false when there is none.
+  bool type_next();
   void tick() override { ++m_clock; }
-  void pump() override {}
+  // A look at the keyboard during long work: types the input that follows
+  // a <Busy N> once N such looks have passed.
+  void pump() override;
   void present() override {}
   int clock_seconds() override { return static_cast<int>(m_clock % 60); }
   bool headless() const override { return true; }
@@ -36,6 +40,7 @@ class HeadlessHost : public Host {
   std::size_t m_next = 0;
   std::function<void(const std::string&)> m_snap;
   long long m_clock = 0;  // virtual seconds
+  int m_busy_looks = 0;   // looks counted towards the <Busy N> that is next
 };
 
 // A speaker that plays nothing.

@@ -49,6 +49,17 @@ bool parse_bracket(const std::string& body, std::vector<ScriptEvent>& events, st
     events.push_back(e);
     return true;
   }
+  if (head == "Busy") {
+    std::string n;
+    words >> n;
+    if (!parse_int(n, e.count) || e.count < 1) {
+      why = "<Busy N> needs a whole number of at least 1";
+      return false;
+    }
+    e.kind = ScriptEvent::Kind::Busy;
+    events.push_back(e);
+    return true;
+  }
   if (head == "Snap") {
     std::string rest;
     std::getline(words, rest);

@@ -9,6 +9,9 @@
 //   <Close>           the window's close button
 //   <MouseLeft> <MouseMiddle> <MouseRight> <MouseMove DX DY>
 //   <Snap FILE>       writes a screenshot at that point
+//   <Busy N>          the next input is typed while the program is busy: at
+//                     its N-th look at the keyboard during long work (a
+//                     print job polling for Esc), not when it waits
 //   # ...             a comment to the end of the line
 //
 // A longer word outside quotes and brackets is refused: "Enter" typed as
@@ -21,11 +24,11 @@
 namespace veldra::platform {
 
 struct ScriptEvent {
-  enum class Kind { Keys, MouseButton, MouseMove, Break, Close, Snap };
+  enum class Kind { Keys, MouseButton, MouseMove, Break, Close, Snap, Busy };
   Kind kind = Kind::Keys;
   std::uint16_t key = 0;
   std::uint8_t shift = 0;
-  int count = 1;        // keys put into the buffer together
+  int count = 1;        // keys put into the buffer together; looks for Busy
   int button = 0;       // 0 left, 1 right, 2 middle
   int dx = 0, dy = 0;
   std::string file;

@@ -1,0 +1,450 @@
+// veldra_compare: times VELDRA's codecs, converter and image operations
+// against the libraries and programs everyone else uses, on the same inputs
+// in one run, and prints a table of ratios with one verdict line per target.
+// bench/compare builds it and runs it; it is not part of CI.
+//
+//   veldra_compare WORK_DIR CONVERTER VLZ_TOOL [ROUNDS]
+//
+// In-process cases take the best thread CPU time of ROUNDS alternating
+// runs of each side; whole-process cases the best user time of the child
+// (user + system, from wait4), also alternating: the kernel charges short
+// processes' user and system time by samples, so either alone can read 0
+// for a run of a few milliseconds. Ratio = their time / our time.
+
+#include <gif_lib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <tiffio.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../support/text_page.h"
+#include "core/page_store.h"
+#include "formats/gif.h"
+#include "formats/page_placer.h"
+#include "formats/tiff.h"
+#include "imageops/geometry.h"
+#include "imageops/line_operations.h"
+#include "platform/memory.h"
+
+namespace {
+
+using namespace veldra;
+
+constexpr std::uint32_t kPageWidth = 1728;
+constexpr std::uint32_t kPageHeight = 20000;
+constexpr std::uint32_t kBigWidthBytes = 1024;  // the 8 MB bitmap for LZW
+constexpr std::uint32_t kBigLines = 8192;
+
+int g_rounds = 7;
+
+double thread_cpu() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+std::vector<std::uint8_t> read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void write_file(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Best CPU seconds of each side over alternating rounds.
+std::pair<double, double> race(const std::function<void()>& ours, const std::function<void()>& theirs) {
+  double best_ours = 1e30, best_theirs = 1e30;
+  for (int r = 0; r < g_rounds; ++r) {
+    double t0 = thread_cpu();
+    ours();
+    double t1 = thread_cpu();
+    theirs();
+    double t2 = thread_cpu();
+    best_ours = std::min(best_ours, t1 - t0);
+    best_theirs = std::min(best_theirs, t2 - t1);
+  }
+  return {best_ours, best_theirs};
+}
+
+// Runs a program with stdout to a file; its user and system CPU seconds.
+struct ProcessTime {
+  double user = 0, sys = 0;
+  int status = 0;
+};
+ProcessTime run(const std::vector<std::string>& argv, const std::string& stdout_path) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int fd = ::open(stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd >= 0) {
+      dup2(fd, 1);
+      close(fd);
+    }
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  ProcessTime t;
+  t.user = static_cast<double>(usage.ru_utime.tv_sec) + 1e-6 * static_cast<double>(usage.ru_utime.tv_usec);
+  t.sys = static_cast<double>(usage.ru_stime.tv_sec) + 1e-6 * static_cast<double>(usage.ru_stime.tv_usec);
+  t.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+  return t;
+}
+
+struct ProcessRace {
+  ProcessTime ours, theirs;
+  bool failed = false;
+};
+ProcessRace race_processes(const std::vector<std::string>& ours, const std::string& ours_out,
+                           const std::vector<std::string>& theirs, const std::string& theirs_out) {
+  ProcessRace r;
+  r.ours.user = r.theirs.user = 1e30;
+  r.ours.sys = r.theirs.sys = 0;
+  for (int k = 0; k < g_rounds; ++k) {
+    ProcessTime a = run(ours, ours_out);
+    ProcessTime b = run(theirs, theirs_out);
+    if (a.status != 0 || b.status != 0) r.failed = true;
+    if (a.user + a.sys < r.ours.user + r.ours.sys) r.ours = a;
+    if (b.user + b.sys < r.theirs.user + r.theirs.sys) r.theirs = b;
+  }
+  return r;
+}
+
+// ---------------------------------------------------------------- inputs
+
+// TIFF of the text page (1 = black, min-is-white), one strip.
+void write_tiff(const std::string& path, const std::vector<std::uint8_t>& page, int compression, bool eols = false) {
+  TIFF* t = TIFFOpen(path.c_str(), "w");
+  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, kPageWidth);
+  TIFFSetField(t, TIFFTAG_IMAGELENGTH, kPageHeight);
+  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 1);
+  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+  TIFFSetField(t, TIFFTAG_COMPRESSION, compression);
+  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+  TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, kPageHeight);
+  if (eols) TIFFSetField(t, TIFFTAG_GROUP3OPTIONS, 0);
+  for (std::uint32_t y = 0; y < kPageHeight; ++y)
+    TIFFWriteScanline(t, const_cast<std::uint8_t*>(page.data()) + y * (kPageWidth / 8), y, 0);
+  TIFFClose(t);
+}
+
+// The raw coded strip of a TIFF (for g3topbm).
+std::vector<std::uint8_t> raw_strip(const std::string& path) {
+  TIFF* t = TIFFOpen(path.c_str(), "r");
+  std::vector<std::uint8_t> raw(static_cast<std::size_t>(TIFFRawStripSize(t, 0)));
+  TIFFReadRawStrip(t, 0, raw.data(), static_cast<tmsize_t>(raw.size()));
+  TIFFClose(t);
+  return raw;
+}
+
+// GIF of the page: index 0 black, 1 white.
+bool write_gif(const std::string& path, const std::vector<std::uint8_t>& page) {
+  int error = 0;
+  GifFileType* g = EGifOpenFileName(path.c_str(), false, &error);
+  if (!g) return false;
+  GifColorType colours[2] = {{0, 0, 0}, {255, 255, 255}};
+  ColorMapObject* map = GifMakeMapObject(2, colours);
+  EGifPutScreenDesc(g, kPageWidth, kPageHeight, 1, 1, map);
+  EGifPutImageDesc(g, 0, 0, kPageWidth, kPageHeight, false, nullptr);
+  std::vector<GifPixelType> line(kPageWidth);
+  for (std::uint32_t y = 0; y < kPageHeight; ++y) {
+    const std::uint8_t* row = page.data() + y * (kPageWidth / 8);
+    for (std::uint32_t x = 0; x < kPageWidth; ++x) line[x] = ((row[x / 8] >> (7 - x % 8)) & 1) ? 0 : 1;
+    EGifPutLine(g, line.data(), static_cast<int>(kPageWidth));
+  }
+  GifFreeMapObject(map);
+  return EGifCloseFile(g, &error) == GIF_OK;
+}
+
+// ---------------------------------------------------------------- sinks and pages
+
+class CopySink final : public formats::LineSink {
+ public:
+  void begin(const formats::PictureSize& size) override {
+    m_bytes.resize(size.total_bytes());
+    m_at = 0;
+  }
+  bool place(const std::uint8_t* bytes, std::size_t n) override {
+    n = std::min(n, m_bytes.size() - m_at);
+    std::memcpy(m_bytes.data() + m_at, bytes, n);
+    m_at += n;
+    return done();
+  }
+  void place_line(std::uint32_t, const std::uint8_t*) override {}
+  void set_xor(bool) override {}
+  std::uint64_t placed() const override { return m_at; }
+  bool done() const override { return m_at >= m_bytes.size(); }
+
+ private:
+  std::vector<std::uint8_t> m_bytes;
+  std::size_t m_at = 0;
+};
+
+struct Page {
+  std::unique_ptr<platform::DosMemory> memory;
+  platform::EmsDriver ems{0};
+  core::PageStore page{ems};
+  Page(std::uint16_t width, std::uint32_t lines) {
+    const int blocks = static_cast<int>(std::uint64_t{width} * lines / core::PageStore::kBlockBytes) + 1;
+    memory = std::make_unique<platform::DosMemory>(static_cast<std::size_t>(blocks) * core::PageStore::kBlockBytes);
+    for (int b = 0; b < blocks; ++b) page.add_conventional_block(memory->allocate(core::PageStore::kBlockBytes));
+    page.set_width(width);
+    page.clear();
+  }
+};
+
+bool decode_ours(formats::Reader& reader, std::size_t header_length, const std::vector<std::uint8_t>& file,
+                 formats::LineSink& sink) {
+  formats::MemorySource source(file);
+  std::vector<std::uint8_t> header(header_length);
+  source.read_exact(header.data(), header.size());
+  formats::FixedAnswers answers;
+  formats::ReadContext context{source, sink, answers};
+  formats::HeaderInfo info;
+  if (!reader.check_header(header, context, info).is_complete()) return false;
+  sink.begin(info.size);
+  return reader.decode_body(context).is_complete();
+}
+
+// ---------------------------------------------------------------- the table
+
+struct Row {
+  std::string what, against;
+  double ours = 0, theirs = 0;  // seconds
+  std::string note;
+};
+std::vector<Row> g_rows;
+std::vector<std::string> g_targets;
+
+double add_row(const std::string& what, const std::string& against, double ours, double theirs,
+               const std::string& note = "") {
+  g_rows.push_back({what, against, ours, theirs, note});
+  std::printf("  %-44s %-22s ours %8.2f ms  theirs %8.2f ms  %6.2fx %s\n", what.c_str(), against.c_str(), ours * 1e3,
+              theirs * 1e3, theirs / ours, note.c_str());
+  std::fflush(stdout);
+  return theirs / ours;
+}
+
+void target(const std::string& name, double value, double need, const std::string& unit = "x") {
+  char line[256];
+  std::snprintf(line, sizeof line, "target %s: %.2f%s (need %.2f%s) %s", name.c_str(), value, unit.c_str(), need,
+                unit.c_str(), value >= need ? "ok" : "short");
+  g_targets.push_back(line);
+}
+
+bool same_file(const std::string& a, const std::string& b) { return read_file(a) == read_file(b); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 4) {
+    std::fprintf(stderr, "usage: veldra_compare WORK_DIR CONVERTER VLZ_TOOL [ROUNDS]\n");
+    return 2;
+  }
+  const std::string dir = argv[1], convert = argv[2], vlz = argv[3];
+  if (argc > 4) g_rounds = std::max(1, std::atoi(argv[4]));
+  TIFFSetWarningHandler(nullptr);
+
+  // -- inputs
+  std::printf("Making the inputs in %s ...\n", dir.c_str());
+  const std::vector<std::uint8_t> page = bench::text_page(kPageWidth, kPageHeight);
+  const std::string mh = dir + "/page_mh.tif", pb = dir + "/page_packbits.tif", plain = dir + "/page_plain.tif",
+                    g3 = dir + "/page_g3.tif", g3raw = dir + "/page.g3", gif = dir + "/page.gif",
+                    big = dir + "/big.raw";
+  write_tiff(mh, page, COMPRESSION_CCITTRLE);
+  write_tiff(pb, page, COMPRESSION_PACKBITS);
+  write_tiff(plain, page, COMPRESSION_NONE);
+  write_tiff(g3, page, COMPRESSION_CCITTFAX3, true);
+  write_file(g3raw, raw_strip(g3));
+  if (!write_gif(gif, page)) {
+    std::fprintf(stderr, "cannot write %s\n", gif.c_str());
+    return 1;
+  }
+  write_file(big, bench::text_page(kBigWidthBytes * 8, kBigLines, 777));
+  for (const auto& f : {mh, pb, plain, g3, gif, big})
+    std::printf("  %-40s %9zu bytes\n", f.c_str(), read_file(f).size());
+
+  // -- decoders in process
+  std::printf("\nIn process (best thread CPU time of %d alternating rounds):\n", g_rounds);
+  auto tiff_case = [&](const std::string& what, const std::string& path) {
+    const std::vector<std::uint8_t> file = read_file(path);
+    CopySink sink;
+    bool ok = true;
+    TIFF* t = TIFFOpen(path.c_str(), "r");
+    std::vector<std::uint8_t> buffer(static_cast<std::size_t>(TIFFStripSize(t)));
+    auto [ours, theirs] = race(
+        [&] {
+          formats::TiffReader reader;
+          ok = decode_ours(reader, 8, file, sink) && ok;
+        },
+        [&] {
+          for (tstrip_t s = 0; s < TIFFNumberOfStrips(t); ++s) TIFFReadEncodedStrip(t, s, buffer.data(), -1);
+        });
+    TIFFClose(t);
+    return add_row(what, "libtiff", ours, theirs, ok ? "" : "(OURS INCOMPLETE)");
+  };
+  const double mh_ratio = tiff_case("TIFF Modified Huffman decode (decoder A)", mh);
+  const double pb_ratio = tiff_case("TIFF PackBits decode", pb);
+  tiff_case("TIFF uncompressed read", plain);
+
+  double gif_ratio = 0;
+  {
+    const std::vector<std::uint8_t> file = read_file(gif);
+    Page target_page(256, kPageHeight);
+    bool ok = true;
+    struct Memory {
+      const std::vector<std::uint8_t>* bytes;
+      std::size_t at;
+    };
+    auto [ours, theirs] = race(
+        [&] {
+          formats::PagePlacer placer(target_page.page, {0, 0, 256, kPageHeight});
+          auto reader = formats::make_gif_reader();
+          ok = decode_ours(*reader, formats::kGifHeaderLength, file, placer) && ok;
+        },
+        [&] {
+          Memory m{&file, 0};
+          int error = 0;
+          GifFileType* g = DGifOpen(
+              &m,
+              [](GifFileType* f, GifByteType* out, int n) {
+                auto* mem = static_cast<Memory*>(f->UserData);
+                const std::size_t take = std::min<std::size_t>(static_cast<std::size_t>(n), mem->bytes->size() - mem->at);
+                std::memcpy(out, mem->bytes->data() + mem->at, take);
+                mem->at += take;
+                return static_cast<int>(take);
+              },
+              &error);
+          if (!g || DGifSlurp(g) != GIF_OK) ok = false;
+          if (g) DGifCloseFile(g, &error);
+        });
+    gif_ratio = add_row("GIF decode (ours into the page's planes)", "giflib DGifSlurp", ours, theirs,
+                        ok ? "" : "(INCOMPLETE)");
+  }
+
+  // -- whole processes
+  std::printf("\nWhole processes (best CPU time, user + system, of %d alternating runs):\n", g_rounds);
+  auto process_row = [&](const std::string& what, const std::string& against, const ProcessRace& r,
+                         const std::string& note) {
+    std::string n = note;
+    if (r.failed) n += " (A RUN FAILED)";
+    char split[96];
+    std::snprintf(split, sizeof split, " [user %.0f + sys %.0f / user %.0f + sys %.0f ms]", r.ours.user * 1e3,
+                  r.ours.sys * 1e3, r.theirs.user * 1e3, r.theirs.sys * 1e3);
+    return add_row(what, against, r.ours.user + r.ours.sys, r.theirs.user + r.theirs.sys, n + split);
+  };
+  const std::string big_vlz = dir + "/big.vlz", big_z = dir + "/big.Z", big_back = dir + "/big.back",
+                    big_unz = dir + "/big.unz", null_out = dir + "/stdout.txt";
+  auto enc = race_processes({vlz, "encode", std::to_string(kBigWidthBytes), std::to_string(kBigLines), big, big_vlz},
+                            null_out, {"compress", "-b12", "-c", big}, big_z);
+  const double vlz_enc = process_row("VLZ encode, 8 MB bitmap", "compress -b12", enc, "");
+  auto dec = race_processes({vlz, "decode", big_vlz, big_back}, null_out, {"uncompress", "-c", big_z}, big_unz);
+  const double vlz_dec =
+      process_row("VLZ decode, 8 MB bitmap", "uncompress", dec,
+                  same_file(big, big_back) && same_file(big, big_unz) ? "round trips" : "(ROUND TRIP DIFFERS)");
+  std::printf("  sizes: VLZ %zu bytes, compress -b12 %zu bytes\n", read_file(big_vlz).size(), read_file(big_z).size());
+
+  auto convert_row = [&](const std::string& what, const std::string& input, const std::vector<std::string>& theirs,
+                         const std::string& against) {
+    const std::string ours_out = dir + "/ours.pbm", theirs_out = dir + "/theirs.pbm";
+    auto r = race_processes({convert, "-q", "-j", "1", input, "-o", ours_out}, null_out, theirs, theirs_out);
+    return process_row(what, against, r, same_file(ours_out, theirs_out) ? "same PBM" : "(PBM DIFFERS)");
+  };
+  const double conv_mh = convert_row("Converter, MH TIFF page to PBM", mh, {"tifftopnm", "-quiet", mh}, "tifftopnm");
+  const double conv_pb =
+      convert_row("Converter, PackBits TIFF page to PBM", pb, {"tifftopnm", "-quiet", pb}, "tifftopnm");
+  const double conv_gif = convert_row("Converter, GIF page to PBM", gif, {"giftopnm", "-quiet", gif}, "giftopnm");
+  convert_row("Converter, G3 TIFF page to PBM (raw G3)", g3, {"g3topbm", "-quiet", g3raw}, "g3topbm");
+
+  // -- image operations
+  std::printf("\nImage operations on an 8 MB range (1024 bytes x 8192 lines of noise; GB = 2^30 bytes):\n");
+  Page ops(kBigWidthBytes, kBigLines);
+  const std::vector<std::uint8_t> noise = bench::noise_page(std::size_t{kBigWidthBytes} * kBigLines);
+  auto refill = [&] {
+    for (std::uint32_t y = 0; y < kBigLines; ++y)
+      std::memcpy(ops.page.line(core::Cursor::One, y), noise.data() + std::size_t{y} * kBigWidthBytes, kBigWidthBytes);
+  };
+  core::Range range;
+  range.width_bytes = kBigWidthBytes;
+  range.height_lines = kBigLines;
+  constexpr double kRange = double{kBigWidthBytes} * kBigLines / (1024.0 * 1024.0 * 1024.0);
+  auto rate = [&](const std::function<void()>& op) {
+    double best = 1e30;
+    for (int r = 0; r < std::max(3, g_rounds / 2); ++r) {
+      refill();
+      const double t0 = thread_cpu();
+      op();
+      best = std::min(best, thread_cpu() - t0);
+    }
+    return kRange / best;
+  };
+  struct Op {
+    const char* name;
+    imageops::LineOperation op;
+  };
+  using L = imageops::LineOperation;
+  const Op kOps[] = {{"DELETE", L::Delete},        {"BLANK", L::Blank},          {"NEGATE", L::Negate},
+                     {"MIRROR", L::Mirror},        {"FLIP", L::Flip},            {"XOR", L::XorLines},
+                     {"EDGE", L::Edge},            {"CONTRST", L::Contrast},     {"GRAY", L::Gray},
+                     {"WASH", L::Wash},            {"UNSTEP", L::Unstep},        {"HALVE both", L::HalveBoth},
+                     {"HALVE horiz", L::HalveHorizontal}, {"HALVE vert", L::HalveVertical},
+                     {"DOUBLE both", L::DoubleBoth}, {"DOUBLE horiz", L::DoubleHorizontal},
+                     {"DOUBLE vert", L::DoubleVertical}, {"TILT left", L::TiltLeft}, {"TILT right", L::TiltRight},
+                     {"SMOOTH", L::Smooth}};
+  double slowest = 1e30, smooth = 0;
+  std::string slowest_name;
+  core::LineProgress progress;
+  for (const Op& o : kOps) {
+    const double r = rate([&] {
+      imageops::run_line_operation(ops.page, o.op, range, imageops::SkewAngle::One, progress);
+    });
+    std::printf("  %-14s %6.2f GB/s\n", o.name, r);
+    if (o.op == L::Smooth) {
+      smooth = r;
+    } else if (r < slowest) {
+      slowest = r;
+      slowest_name = o.name;
+    }
+  }
+  const double rotate = rate([&] { imageops::rotate_square(ops.page, range, progress); });
+  const double up = rate([&] { imageops::scale_range(ops.page, range, kBigWidthBytes * 3 / 2, kBigLines * 3 / 2, progress); });
+  const double down = rate([&] { imageops::scale_range(ops.page, range, kBigWidthBytes * 2 / 3, kBigLines * 2 / 3, progress); });
+  std::printf("  %-14s %6.2f GB/s\n  %-14s %6.2f GB/s\n  %-14s %6.2f GB/s\n", "ROTATE", rotate, "SCALE 150%", up,
+              "SCALE 67%", down);
+
+  target("Modified Huffman decode vs libtiff", mh_ratio, 1.5);
+  target("PackBits decode vs libtiff", pb_ratio, 1.0);
+  target("GIF decode vs giflib", gif_ratio, 2.0);
+  target("VLZ encode vs compress -b12", vlz_enc, 2.0);
+  target("VLZ decode vs uncompress", vlz_dec, 2.0);
+  target("converter MH TIFF to PBM vs tifftopnm", conv_mh, 5.0);
+  target("converter PackBits TIFF to PBM vs tifftopnm", conv_pb, 3.0);
+  target("converter GIF to PBM vs giftopnm", conv_gif, 3.0);
+  target("line operations and filters, SMOOTH aside (slowest " + slowest_name + ")", slowest, 2.0, " GB/s");
+  target("SMOOTH", smooth, 0.48, " GB/s");
+  const double geometry = std::min({rotate, up, down});
+  target(std::string("ROTATE, SCALE up and down (slowest ") +
+             (geometry == rotate ? "ROTATE" : geometry == up ? "SCALE up" : "SCALE down") + ")",
+         geometry, 1.0, " GB/s");
+  std::printf("\n");
+  for (const auto& t : g_targets) std::printf("%s\n", t.c_str());
+  return 0;
+}

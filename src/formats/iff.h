@@ -1,0 +1,15 @@
+#pragma once
+// Amiga IFF interleaved bitmaps (FORM ILBM): the size, planes and colour map
+// from the header chunks, and the BODY, stored or ByteRun1-packed.
+
+#include <memory>
+
+#include "formats/frame.h"
+
+namespace veldra::formats {
+
+inline constexpr std::size_t kIffHeaderLength = 48;
+
+std::unique_ptr<Reader> make_iff_reader();
+
+}  // namespace veldra::formats

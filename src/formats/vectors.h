@@ -1,0 +1,25 @@
+#pragma once
+// Pictures without a bitmap body of their own kind: Lotus PIC graphs and
+// AutoCAD slides, drawn as lines through the context's drawing surface,
+// and PostScript files of scanner graphics, whose hexadecimal image data is
+// read as rows.
+
+#include <memory>
+
+#include "formats/frame.h"
+
+namespace veldra::formats {
+
+inline constexpr std::size_t kLotusHeaderLength = 17;
+inline constexpr std::size_t kSlideHeaderLength = 31;
+inline constexpr std::size_t kPostScriptHeaderLength = 2;
+
+std::unique_ptr<Reader> make_lotus_reader();
+std::unique_ptr<Reader> make_slide_reader();
+std::unique_ptr<Reader> make_postscript_reader();
+
+// Where a Lotus point (X from 0 to 3199, Y from 0 to 2310 growing upwards)
+// lands in the placement window.
+core::PagePoint lotus_point(const ReadSettings& window, std::uint16_t x, std::uint16_t y);
+
+}  // namespace veldra::formats

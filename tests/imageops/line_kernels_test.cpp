@@ -1,0 +1,63 @@
+// The word-at-a-time line kernels against per-pel versions on random lines
+// of every width up to a few words, at every shift.
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "imageops/line_kernels.h"
+
+namespace veldra {
+namespace {
+
+bool pel(const std::vector<std::uint8_t>& line, std::size_t x) { return (line[x / 8] >> (7 - x % 8)) & 1; }
+void set_pel(std::vector<std::uint8_t>& line, std::size_t x, bool on) {
+  const auto bit = static_cast<std::uint8_t>(0x80 >> (x % 8));
+  line[x / 8] = static_cast<std::uint8_t>(on ? line[x / 8] | bit : line[x / 8] & ~bit);
+}
+
+std::vector<std::uint8_t> random_line(std::mt19937& random, std::size_t bytes) {
+  std::vector<std::uint8_t> line(bytes);
+  for (auto& b : line) b = static_cast<std::uint8_t>(random());
+  return line;
+}
+
+TEST(LineKernels, MirrorAgreesWithThePerPelRule) {
+  std::mt19937 random(7);
+  for (std::size_t width = 0; width <= 70; ++width) {
+    for (int round = 0; round < 4; ++round) {
+      const auto before = random_line(random, width);
+      std::vector<std::uint8_t> expected(width);
+      for (std::size_t x = 0; x < width * 8; ++x) set_pel(expected, x, pel(before, width * 8 - 1 - x));
+      auto line = before;
+      imageops::mirror_bytes(line.data(), width);
+      ASSERT_EQ(line, expected) << "width " << width;
+    }
+  }
+}
+
+TEST(LineKernels, ShiftRightAgreesWithThePerPelRule) {
+  std::mt19937 random(11);
+  for (int round = 0; round < 3000; ++round) {
+    const std::size_t line_bytes = 1 + random() % 48;
+    const std::size_t left = random() % line_bytes;
+    const std::size_t width = 1 + random() % (line_bytes - left);
+    const std::uint64_t shift = random() % (8 * line_bytes + 9);
+    const auto before = random_line(random, line_bytes);
+    // Pels of the part move `shift` to the right; the `shift` pels at the
+    // part's left end and everything outside what the moved pels reach keep
+    // what they held; nothing passes the line's end.
+    auto expected = before;
+    const std::uint64_t x0 = 8 * left, x1 = 8 * (left + width);
+    for (std::uint64_t x = x0; x < x1; ++x)
+      if (x + shift < 8 * line_bytes) set_pel(expected, x + shift, pel(before, x));
+    auto line = before;
+    std::vector<std::uint8_t> scratch(width + 2);
+    imageops::shift_pels_right(line.data(), line_bytes, left, width, shift, scratch.data());
+    ASSERT_EQ(line, expected) << "line " << line_bytes << " left " << left << " width " << width << " shift " << shift;
+  }
+}
+
+}  // namespace
+}  // namespace veldra
