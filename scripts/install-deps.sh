@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
 # Installs the Debian packages VELDRA needs to build and test, if any are
 # missing. Safe to run again: it does nothing when everything is there.
+#   --fuzz   also clang and its libFuzzer runtime (fuzz/run asks for them;
+#            the tests do not need them)
 set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev
           libgtest-dev libbenchmark-dev libtiff-dev xvfb xauth)
+if [ "${1:-}" = "--fuzz" ]; then
+  packages+=(clang libclang-rt-14-dev)
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -106,7 +106,12 @@ std::optional<BiosKey> key_for_name(std::string_view name, std::uint8_t modifier
 
   // Function keys.
   if (name.size() >= 2 && (name[0] == 'F' || name[0] == 'f') && std::isdigit(static_cast<unsigned char>(name[1]))) {
-    const int n = std::stoi(std::string(name.substr(1)));
+    // F and one or two digits, nothing after them.
+    int n = 0;
+    for (std::size_t i = 1; i < name.size(); ++i) {
+      if (i > 2 || !std::isdigit(static_cast<unsigned char>(name[i]))) return std::nullopt;
+      n = n * 10 + (name[i] - '0');
+    }
     if (n >= 1 && n <= 10) {
       std::uint8_t scan = static_cast<std::uint8_t>(0x3A + n);
       if (alt) scan = static_cast<std::uint8_t>(0x67 + n);

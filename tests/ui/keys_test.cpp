@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/fixtures.h"
 #include "../support/rig.h"
 #include "core/resume.h"
 #include "platform/headless/key_script.h"
@@ -387,6 +388,26 @@ TEST(KeyScript, NamesTextRepeatsAndMouse) {
   EXPECT_NE(error.find("line 1"), std::string::npos);
   EXPECT_FALSE(platform::parse_key_script("\n\"open", events, error));
   EXPECT_NE(error.find("line 2"), std::string::npos);
+}
+
+// Function keys are F1 to F12, written with one or two digits; longer
+// numbers (the fuzzer's <Shift-F3444444444>) are unknown keys, not a number
+// too large to convert.
+TEST(KeyScript, FunctionKeyNumbersOutOfRangeAreUnknownKeys) {
+  std::vector<platform::ScriptEvent> events;
+  std::string error;
+  for (const char* token : {"<F0>", "<F13>", "<F1x>", "<F012>", "<Shift-F3444444444>", "<F99999999999999999999>"}) {
+    SCOPED_TRACE(token);
+    EXPECT_FALSE(platform::parse_key_script(token, events, error));
+    EXPECT_NE(error.find("unknown key"), std::string::npos) << error;
+  }
+  ASSERT_TRUE(platform::parse_key_script("<F01> <f12>", events, error)) << error;
+  EXPECT_EQ(events.at(0).key, 0x3B00);
+  EXPECT_EQ(events.at(1).key, 0x8600);
+
+  const auto bytes = test::read_fixture("keys/function_key_number_too_long.txt");
+  EXPECT_FALSE(platform::parse_key_script(std::string(bytes.begin(), bytes.end()), events, error));
+  EXPECT_NE(error.find("line 1"), std::string::npos) << error;
 }
 
 }  // namespace

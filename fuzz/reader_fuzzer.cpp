@@ -1,0 +1,132 @@
+// One picture reader under libFuzzer. The row is chosen when the target is
+// built (-DFUZZ_FORMAT="pcx", the table's converter name), so every row with
+// a reader gets its own target from this one file.
+//
+// The input goes through the reader as the converter reads a file: the
+// header length the row names, the header check, then the body into a
+// BitmapSink of the declared picture size. The sink stands for a page that
+// holds at most kPageBytes: once that much has arrived it is full, as the
+// program's page is, so a legitimately well-compressed huge picture stops
+// there while an allocation made from a lying header still trips libFuzzer's
+// -malloc_limit_mb. Readers that draw get a drawing surface that only counts.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/drawing_surface.h"
+#include "formats/bitmap.h"
+#include "formats/format_table.h"
+
+#ifndef FUZZ_FORMAT
+#error "FUZZ_FORMAT names the row of the format table this target reads"
+#endif
+
+namespace {
+
+using namespace veldra;
+
+constexpr std::uint64_t kPageBytes = 32u << 20;
+
+// A BitmapSink that is full after kPageBytes; lines placed below that are
+// dropped, as a page drops lines below its end.
+class PageSink final : public formats::LineSink {
+ public:
+  void begin(const formats::PictureSize& size) override {
+    m_size = size;
+    m_inner.begin(size);
+  }
+  bool place(const std::uint8_t* bytes, std::size_t n) override {
+    if (m_inner.placed() >= kPageBytes) return true;
+    return m_inner.place(bytes, n) || m_inner.placed() >= kPageBytes;
+  }
+  void place_line(std::uint32_t line, const std::uint8_t* bytes) override {
+    if (std::uint64_t{line + 1ull} * m_size.width_bytes > kPageBytes) return;
+    m_inner.place_line(line, bytes);
+  }
+  void set_xor(bool on) override { m_inner.set_xor(on); }
+  std::uint64_t placed() const override { return m_inner.placed(); }
+  bool done() const override { return m_inner.done() || m_inner.placed() >= kPageBytes; }
+
+  formats::Bitmap take() { return m_inner.take(false); }
+
+ private:
+  formats::PictureSize m_size;
+  formats::BitmapSink m_inner;
+};
+
+class CountingSurface final : public core::DrawingSurface {
+ public:
+  void line(core::PagePoint from, core::PagePoint to) override {
+    ++m_calls;
+    m_sum += static_cast<std::uint64_t>(from.pel) ^ static_cast<std::uint64_t>(to.line);
+  }
+  void glyph(std::int32_t x, std::int32_t y, std::uint8_t code) override {
+    ++m_calls;
+    m_sum += static_cast<std::uint64_t>(x) + static_cast<std::uint64_t>(y) + code;
+  }
+  int glyph_height() const override { return 14; }
+  bool load_font(int slot, std::span<const std::uint8_t> data) override {
+    if (slot < 1 || slot > 4) return false;
+    for (std::uint8_t b : data) m_sum += b;  // every byte the reader hands over must be readable
+    return true;
+  }
+  void reset_character_scale() override { ++m_calls; }
+  void type_with_pointer(const std::function<int(std::uint8_t, core::PagePoint)>& type) override {
+    core::PagePoint at{};
+    for (std::uint8_t c : {std::uint8_t{'A'}, std::uint8_t{'g'}, std::uint8_t{0xDB}, std::uint8_t{'\r'}}) {
+      at.pel += type(c, at);
+      ++m_calls;
+    }
+  }
+
+ private:
+  std::uint64_t m_calls = 0;
+  std::uint64_t m_sum = 0;
+};
+
+const formats::FormatRow& row() {
+  static const formats::FormatRow* found = [] {
+    for (const auto& r : formats::format_table())
+      if (r.name == FUZZ_FORMAT && r.make_reader) return &r;
+    std::fprintf(stderr, "no reader row named %s in the format table\n", FUZZ_FORMAT);
+    std::abort();
+  }();
+  return *found;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const formats::FormatRow& r = row();
+  // The answers and settings that vary with the user, taken from bits of the
+  // input length so that each input always takes the same path.
+  formats::FixedAnswers answers((size & 2) == 0, std::to_string(1 + (size >> 2) % 3));
+  formats::ReadSettings settings;
+  settings.planes = (size & 1) ? 4 : 1;
+  settings.page_width_bytes = 128;
+  settings.page_lines = 2048;
+  settings.window_width_bytes = 128;
+  settings.window_height_lines = 2047;
+
+  formats::MemorySource source({data, size});
+  std::vector<std::uint8_t> header(r.header_length);
+  if (r.header_length && !source.read_exact(header.data(), header.size())) return 0;
+
+  PageSink sink;
+  CountingSurface surface;
+  std::uint64_t steps = 0;
+  auto reader = r.make_reader();
+  formats::ReadContext context{source, sink, answers, settings, [&steps] { ++steps; }, &surface};
+  formats::HeaderInfo info;
+  if (reader->check_header(header, context, info).refused_header()) return 0;
+  sink.begin(info.size);
+  reader->decode_body(context);
+  // What the sink holds never exceeds what was declared.
+  const formats::Bitmap bitmap = sink.take();
+  if (bitmap.bytes.size() > info.size.total_bytes()) std::abort();
+  return 0;
+}
