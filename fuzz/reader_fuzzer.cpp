@@ -8,8 +8,9 @@
 // holds at most kPageBytes: once that much has arrived it is full, as the
 // program's page is, so a legitimately well-compressed huge picture stops
 // there while an allocation made from a lying header still trips libFuzzer's
-// -malloc_limit_mb. Readers that draw get a drawing surface that only counts.
+// -malloc_limit_mb. Readers that draw get the converter's drawing surface.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 
 #include "core/drawing_surface.h"
 #include "formats/bitmap.h"
+#include "formats/bitmap_drawing.h"
 #include "formats/format_table.h"
 
 #ifndef FUZZ_FORMAT
@@ -58,33 +60,56 @@ class PageSink final : public formats::LineSink {
   formats::BitmapSink m_inner;
 };
 
-class CountingSurface final : public core::DrawingSurface {
+// The converter's drawing surface over a page of 1024 x 2048 pels (kept
+// from input to input and cleared), with font slots that take any font and
+// a typist who types four characters.
+class FuzzSurface final : public core::DrawingSurface {
  public:
-  void line(core::PagePoint from, core::PagePoint to) override {
-    ++m_calls;
-    m_sum += static_cast<std::uint64_t>(from.pel) ^ static_cast<std::uint64_t>(to.line);
+  FuzzSurface() : m_drawing(page(), font()) {
+    std::fill(page().bytes.begin(), page().bytes.end(), 0);
   }
-  void glyph(std::int32_t x, std::int32_t y, std::uint8_t code) override {
-    ++m_calls;
-    m_sum += static_cast<std::uint64_t>(x) + static_cast<std::uint64_t>(y) + code;
-  }
-  int glyph_height() const override { return 14; }
+  void line(core::PagePoint from, core::PagePoint to) override { m_drawing.line(from, to); }
+  void glyph(std::int32_t x, std::int32_t y, std::uint8_t code) override { m_drawing.glyph(x, y, code); }
+  int glyph_height() const override { return m_drawing.glyph_height(); }
   bool load_font(int slot, std::span<const std::uint8_t> data) override {
     if (slot < 1 || slot > 4) return false;
     for (std::uint8_t b : data) m_sum += b;  // every byte the reader hands over must be readable
     return true;
   }
-  void reset_character_scale() override { ++m_calls; }
-  void type_with_pointer(const std::function<int(std::uint8_t, core::PagePoint)>& type) override {
-    core::PagePoint at{};
-    for (std::uint8_t c : {std::uint8_t{'A'}, std::uint8_t{'g'}, std::uint8_t{0xDB}, std::uint8_t{'\r'}}) {
-      at.pel += type(c, at);
-      ++m_calls;
-    }
+  void reset_character_scale() override {}
+  void xor_cell(std::int32_t left_byte, std::int32_t top, std::uint32_t width_bytes,
+                std::span<const std::uint8_t> rows) override {
+    m_drawing.xor_cell(left_byte, top, width_bytes, rows);
+  }
+  bool type_with_pointer(const std::function<int(std::uint8_t, core::PagePoint)>& type) override {
+    core::PagePoint at{100, 100};
+    for (std::uint8_t c : {std::uint8_t{'A'}, std::uint8_t{'g'}, std::uint8_t{0xDB}, std::uint8_t{'\r'}}) at.pel += type(c, at);
+    return true;
   }
 
  private:
-  std::uint64_t m_calls = 0;
+  static formats::Bitmap& page() {
+    static formats::Bitmap bitmap = [] {
+      formats::Bitmap b;
+      b.width_bytes = 128;
+      b.width_pels = 1024;
+      b.height = 2048;
+      b.bytes.assign(std::size_t{b.width_bytes} * b.height, 0);
+      return b;
+    }();
+    return bitmap;
+  }
+  static std::span<const std::uint8_t> font() {
+    static const std::vector<std::uint8_t> bytes = [] {
+      std::vector<std::uint8_t> f(1 + 256 * 14);
+      f[0] = 14;
+      for (std::size_t i = 1; i < f.size(); ++i) f[i] = static_cast<std::uint8_t>(i * 29);
+      return f;
+    }();
+    return bytes;
+  }
+
+  formats::BitmapDrawing m_drawing;
   std::uint64_t m_sum = 0;
 };
 
@@ -117,7 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (r.header_length && !source.read_exact(header.data(), header.size())) return 0;
 
   PageSink sink;
-  CountingSurface surface;
+  FuzzSurface surface;
   std::uint64_t steps = 0;
   auto reader = r.make_reader();
   formats::ReadContext context{source, sink, answers, settings, [&steps] { ++steps; }, &surface};
