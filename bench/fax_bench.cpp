@@ -5,7 +5,6 @@
 
 #include <benchmark/benchmark.h>
 
-#if __has_include(<tiffio.h>) && defined(VELDRA_BENCH_LIBTIFF)
 #include <tiffio.h>
 
 #include <algorithm>
@@ -144,5 +143,3 @@ void BM_FaxPageLibtiff(benchmark::State& state) {
 BENCHMARK(BM_FaxPageLibtiff)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-#endif

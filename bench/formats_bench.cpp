@@ -31,9 +31,7 @@
 #include "platform/memory.h"
 #include "support/text_page.h"
 
-#if defined(VELDRA_BENCH_LIBTIFF)
 #include <tiffio.h>
-#endif
 #if defined(VELDRA_BENCH_GIFLIB)
 #include <gif_lib.h>
 #endif
@@ -221,7 +219,6 @@ void read_file_bench(benchmark::State& state, const std::vector<std::uint8_t>& f
   report(state, kPictureBytes);
 }
 
-#if defined(VELDRA_BENCH_LIBTIFF)
 // A TIFF file of the page (ink = 1, min-is-white) in one strip.
 std::vector<std::uint8_t> tiff_file(int compression, bool eols = false) {
   const std::string path = temp_path("veldra_formats_bench.tif");
@@ -311,7 +308,6 @@ void BM_FaxDecoderB(benchmark::State& state) {
   report(state, kPictureBytes);
 }
 BENCHMARK(BM_FaxDecoderB)->Unit(benchmark::kMillisecond);
-#endif
 
 #if defined(VELDRA_BENCH_GIFLIB)
 void BM_GifDecode(benchmark::State& state) {
