@@ -10,6 +10,10 @@
 
 #include "core/page_lines.h"
 
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace veldra::imageops {
 
 namespace {
@@ -257,7 +261,133 @@ std::uint64_t smooth(const Count& n, std::uint64_t c, std::size_t bytes, std::in
   return out;
 }
 
+// The vector path: 32 pels a step, the weights of a step summed up in
+// byte lanes. Every 16 pels (two bytes) start again from the phase, so the
+// partial sums stay below 10 + 16 * 11 = 186 and fit a byte; the phases come
+// from one running total of the weights, whose chain from step to step is a
+// single add.
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(VELDRA_NO_CLONES)
+#define VELDRA_SMOOTH_AVX2 1
+
+// The weight S = n + 3c of 64 pels (or a vector of them) as four bit planes.
+template <typename T>
+VELDRA_KERNEL void weight_planes(const std::uint8_t* above, const std::uint8_t* current, const std::uint8_t* below,
+                                 std::size_t j, T (&w)[4]) {
+  const Around<T> a = around<T>(above, j), c = around<T>(current, j), b = around<T>(below, j);
+  const CountOf<T> n = count_of(a.left, a.middle, a.right, c.left, c.right, b.left, b.middle, b.right);
+  // n + c + 2c, bit by bit: S is at most 11, so nothing carries out of bit 3.
+  const T k0 = n.n0 & c.middle, t = n.n1 ^ c.middle;
+  const T k1 = (n.n1 & c.middle) | (k0 & t);
+  w[0] = n.n0 ^ c.middle;
+  w[1] = t ^ k0;
+  w[2] = n.n2 ^ k1;
+  w[3] = n.n3 ^ (n.n2 & k1);
+}
+
+// A step's two phases p0 (first 16 pels) and p1 (next 16) in every byte
+// lane of their half.
+struct PhasePairs {
+  alignas(32) std::uint8_t lanes[11 * 11][32];
+};
+constexpr PhasePairs make_phase_pairs() {
+  PhasePairs t{};
+  for (int p0 = 0; p0 < 11; ++p0)
+    for (int p1 = 0; p1 < 11; ++p1)
+      for (int lane = 0; lane < 32; ++lane)
+        t.lanes[11 * p0 + p1][lane] = static_cast<std::uint8_t>(lane < 16 ? p0 : p1);
+  return t;
+}
+constexpr PhasePairs kPhasePairs = make_phase_pairs();
+
+VELDRA_KERNEL std::uint32_t mod_11(std::uint32_t v) {
+  return v - 11 * static_cast<std::uint32_t>((std::uint64_t{v} * 0xBA2E8BA3u) >> 35);
+}
+
+// Four bytes of a plane as 32 byte lanes, all ones where the pel is set.
+__attribute__((target("avx2"), always_inline)) inline __m256i spread_pels(const std::uint8_t* plane, __m256i spread,
+                                                                          __m256i pel_bit) {
+  std::int32_t bytes;
+  std::memcpy(&bytes, plane, 4);
+  const __m256i pels = _mm256_and_si256(_mm256_shuffle_epi8(_mm256_set1_epi32(bytes), spread), pel_bit);
+  return _mm256_cmpeq_epi8(pels, pel_bit);
+}
+
+__attribute__((target("avx2"))) void smooth_row_avx2(const std::uint8_t* above, const std::uint8_t* current,
+                                                    const std::uint8_t* below, std::size_t width, std::uint8_t* out) {
+  // The line goes in chunks, whose weight planes stay in the cache.
+  constexpr std::size_t kChunk = 512;
+  alignas(32) std::uint8_t planes[4][kChunk + 32];
+  // Byte lanes 0-7 of each half take the step's first byte of a plane,
+  // lanes 8-15 the next; a lane keeps its own pel (lane k: bit 7 - k).
+  const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1,  //
+                                          2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3);
+  const __m256i pel_bit = _mm256_set1_epi64x(0x0102040810204080);
+  // Lane k of a byte to lane 7 - k, so that the mask bits come out in the
+  // page's order.
+  const __m256i reverse = _mm256_setr_epi8(7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8,  //
+                                           7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8);
+  const __m256i low_bytes = _mm256_set1_epi16(0x00FF);
+  // (v * 5958) >> 16 is v / 11 for every v up to 186.
+  const __m256i eleventh = _mm256_set1_epi16(5958);
+  std::uint32_t total = kSmoothStartPhase;
+  for (std::size_t from = 0; from < width; from += kChunk) {
+    const std::size_t length = std::min(kChunk, width - from);
+    std::size_t j = from;
+    for (; j < from + length && j + kWideBytes <= width; j += kWideBytes) {
+      Wide w[4];
+      weight_planes<Wide>(above, current, below, j, w);
+      for (int p = 0; p < 4; ++p) std::memcpy(planes[p] + (j - from), &w[p], kWideBytes);
+    }
+    for (; j < from + length; j += 8) {
+      std::uint64_t w[4];
+      weight_planes<std::uint64_t>(above, current, below, j, w);
+      for (int p = 0; p < 4; ++p) std::memcpy(planes[p] + (j - from), &w[p], 8);
+    }
+    for (std::size_t g = 0; g < length; g += 4) {
+      __m256i weight = _mm256_or_si256(
+          _mm256_or_si256(_mm256_and_si256(spread_pels(planes[0] + g, spread, pel_bit), _mm256_set1_epi8(1)), _mm256_and_si256(spread_pels(planes[1] + g, spread, pel_bit), _mm256_set1_epi8(2))),
+          _mm256_or_si256(_mm256_and_si256(spread_pels(planes[2] + g, spread, pel_bit), _mm256_set1_epi8(4)), _mm256_and_si256(spread_pels(planes[3] + g, spread, pel_bit), _mm256_set1_epi8(8))));
+      // The weights so far at every pel of each half.
+      weight = _mm256_add_epi8(weight, _mm256_slli_si256(weight, 1));
+      weight = _mm256_add_epi8(weight, _mm256_slli_si256(weight, 2));
+      weight = _mm256_add_epi8(weight, _mm256_slli_si256(weight, 4));
+      weight = _mm256_add_epi8(weight, _mm256_slli_si256(weight, 8));
+      const std::uint32_t first_half = static_cast<std::uint8_t>(_mm256_extract_epi8(weight, 15));
+      const std::uint32_t second_half = static_cast<std::uint8_t>(_mm256_extract_epi8(weight, 31));
+      const std::uint32_t p0 = mod_11(total);
+      total += first_half;
+      const std::uint32_t p1 = mod_11(total);
+      total += second_half;
+      const __m256i sums = _mm256_add_epi8(
+          weight, _mm256_load_si256(reinterpret_cast<const __m256i*>(kPhasePairs.lanes[11 * p0 + p1])));
+      // How many multiples of 11 each pel has passed; a pel is set where
+      // that goes up (the phase alone has passed none).
+      const __m256i passed =
+          _mm256_or_si256(_mm256_mulhi_epu16(_mm256_and_si256(sums, low_bytes), eleventh),
+                          _mm256_slli_epi16(_mm256_mulhi_epu16(_mm256_srli_epi16(sums, 8), eleventh), 8));
+      const __m256i same = _mm256_cmpeq_epi8(passed, _mm256_slli_si256(passed, 1));
+      const std::uint32_t set = ~static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_shuffle_epi8(same, reverse)));
+      if (g + 4 <= length) {
+        std::memcpy(out + from + g, &set, 4);
+      } else {
+        for (std::size_t k = 0; k < length - g; ++k) out[from + g + k] = static_cast<std::uint8_t>(set >> (8 * k));
+      }
+    }
+  }
+}
+#endif
+
 }  // namespace
+
+void smooth_row_portable(const std::uint8_t* above, const std::uint8_t* current, const std::uint8_t* below,
+                         std::size_t width, std::uint8_t* out) {
+  std::int32_t phase = kSmoothStartPhase;
+  for (std::size_t i = 0; i < width; i += 8) {
+    const std::size_t bytes = std::min<std::size_t>(8, width - i);
+    const RowPels a = row_pels(above, i), c = row_pels(current, i), b = row_pels(below, i);
+    store_pels(smooth(count_neighbours(a, c, b), c.middle, bytes, phase), out + i, bytes);
+  }
+}
 
 void filter_row(FilterMode mode, const std::uint8_t* above, const std::uint8_t* current,
                 const std::uint8_t* below, std::size_t width, std::uint8_t* out) {
@@ -265,12 +395,14 @@ void filter_row(FilterMode mode, const std::uint8_t* above, const std::uint8_t* 
     window_row(mode, above, current, below, width, out);
     return;
   }
-  std::int32_t phase = kSmoothStartPhase;
-  for (std::size_t i = 0; i < width; i += 8) {
-    const std::size_t bytes = std::min<std::size_t>(8, width - i);
-    const RowPels a = row_pels(above, i), c = row_pels(current, i), b = row_pels(below, i);
-    store_pels(smooth(count_neighbours(a, c, b), c.middle, bytes, phase), out + i, bytes);
+#ifdef VELDRA_SMOOTH_AVX2
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) {
+    smooth_row_avx2(above, current, below, width, out);
+    return;
   }
+#endif
+  smooth_row_portable(above, current, below, width, out);
 }
 
 void edge_row(const std::uint8_t* current, const std::uint8_t* below, std::size_t width, std::uint8_t* out) {

@@ -32,6 +32,11 @@ enum class FilterMode {
 void filter_row(FilterMode mode, const std::uint8_t* above, const std::uint8_t* current,
                 const std::uint8_t* below, std::size_t width, std::uint8_t* out);
 
+// SMOOTH on one line without the vector path that filter_row takes where
+// the processor has it; both give the same bytes.
+void smooth_row_portable(const std::uint8_t* above, const std::uint8_t* current, const std::uint8_t* below,
+                         std::size_t width, std::uint8_t* out);
+
 // EDGE on one line: a pel is set when it differs from any of the three pels
 // below it. `current` and `below` are padded rows; `out` gets `width` bytes.
 void edge_row(const std::uint8_t* current, const std::uint8_t* below, std::size_t width, std::uint8_t* out);

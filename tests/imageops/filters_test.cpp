@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <numeric>
 #include <random>
 #include <vector>
 
+#include "core/page_lines.h"
 #include "imageops/filters.h"
 #include "picture.h"
 
@@ -226,6 +228,33 @@ TEST(WindowFilters, SmoothCarriesItsSumAlongTheLine) {
   filter(page, FilterMode::Smooth, make_range(4, 200, 2, 1));
   EXPECT_EQ(page.byte(4, 200), 0xFF);
   EXPECT_EQ(page.byte(5, 200), 0xFF);
+}
+
+TEST(WindowFilters, SmoothGivesTheSameBytesWithAndWithoutTheVectorPath) {
+  // Rows of every width up to 300 bytes and a full 1,024, of several
+  // densities, so that partial steps, chunk ends and sums near every
+  // multiple of 11 all occur.
+  std::mt19937 random(5);
+  std::vector<std::size_t> widths(300);
+  std::iota(widths.begin(), widths.end(), 1);
+  widths.push_back(1024);
+  for (std::size_t width : widths) {
+    const std::size_t padded = core::padded_row_bytes(width);
+    std::vector<std::uint8_t> rows(3 * padded), fast(width), portable(width);
+    const int density = static_cast<int>(width % 5);
+    for (auto& b : rows) {
+      std::uint8_t v = static_cast<std::uint8_t>(random());
+      if (density == 1) v &= static_cast<std::uint8_t>(random());
+      if (density == 2) v |= static_cast<std::uint8_t>(random());
+      if (density == 3) v = static_cast<std::uint8_t>(random() % 8 == 0 ? 0 : 0xFF);
+      b = v;
+    }
+    imageops::filter_row(FilterMode::Smooth, rows.data(), rows.data() + padded, rows.data() + 2 * padded, width,
+                         fast.data());
+    imageops::smooth_row_portable(rows.data(), rows.data() + padded, rows.data() + 2 * padded, width,
+                                  portable.data());
+    ASSERT_EQ(fast, portable) << "width " << width;
+  }
 }
 
 TEST(WindowFilters, UnstepSmoothsAStairStep) {
