@@ -6,8 +6,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
+#include "core/page_lines.h"
 #include "core/page_store.h"
+#include "imageops/filters.h"
 #include "imageops/geometry.h"
 #include "imageops/line_operations.h"
 #include "platform/memory.h"
@@ -79,6 +82,35 @@ VELDRA_LINE_BENCH(Contrast);
 VELDRA_LINE_BENCH(Gray);
 VELDRA_LINE_BENCH(Smooth);
 VELDRA_LINE_BENCH(Wash);
+
+// SMOOTH along 8,192 lines of 1,024 bytes by each of its paths (those this
+// processor lacks are skipped).
+void smooth_path(benchmark::State& state, imageops::SmoothPath path) {
+  const std::size_t padded = core::padded_row_bytes(kWidth);
+  std::vector<std::uint8_t> rows((kLines + 2) * padded), out(kWidth);
+  std::uint64_t s = 0x9E3779B97F4A7C15ull;
+  for (auto& b : rows) {
+    s ^= s << 13;
+    s ^= s >> 7;
+    s ^= s << 17;
+    b = static_cast<std::uint8_t>(s >> 24);
+  }
+  if (!imageops::smooth_row_by(path, rows.data(), rows.data(), rows.data(), 1, out.data())) {
+    state.SkipWithError("not on this processor");
+    return;
+  }
+  for (auto _ : state) {
+    for (std::uint32_t y = 0; y < kLines; ++y) {
+      const std::uint8_t* above = rows.data() + y * padded;
+      imageops::smooth_row_by(path, above, above + padded, above + 2 * padded, kWidth, out.data());
+      benchmark::DoNotOptimize(out.data());
+    }
+  }
+  report(state);
+}
+BENCHMARK_CAPTURE(smooth_path, Portable, imageops::SmoothPath::Portable)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(smooth_path, Avx2, imageops::SmoothPath::Avx2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(smooth_path, Avx512, imageops::SmoothPath::Avx512)->Unit(benchmark::kMillisecond);
 VELDRA_LINE_BENCH(Unstep);
 VELDRA_LINE_BENCH(HalveBoth);
 VELDRA_LINE_BENCH(HalveHorizontal);

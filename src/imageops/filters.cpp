@@ -375,18 +375,108 @@ __attribute__((target("avx2"))) void smooth_row_avx2(const std::uint8_t* above, 
     }
   }
 }
+
+// The same with AVX-512: 64 pels a step, four runs of 16 from their own
+// phases. A plane's eight bytes become byte lanes in one instruction.
+__attribute__((target("avx512bw"))) void smooth_row_avx512(const std::uint8_t* above, const std::uint8_t* current,
+                                                          const std::uint8_t* below, std::size_t width,
+                                                          std::uint8_t* out) {
+  constexpr std::size_t kChunk = 512;
+  alignas(64) std::uint8_t planes[4][kChunk + 32];
+  // Lane 8b + k to lane 8b + 7 - k: a plane's bit order (the leftmost pel
+  // in bit 7) to the page's pel order, and back.
+  const __m512i reverse = _mm512_set_epi64(0x08090A0B0C0D0E0F, 0x0001020304050607, 0x08090A0B0C0D0E0F,
+                                           0x0001020304050607, 0x08090A0B0C0D0E0F, 0x0001020304050607,
+                                           0x08090A0B0C0D0E0F, 0x0001020304050607);
+  // Every lane of the run of 16 pels in 128-bit lane i takes byte 2i: the
+  // low byte of the run's phase.
+  const __m512i run_phase = _mm512_set_epi64(0x0606060606060606, 0x0606060606060606, 0x0404040404040404,
+                                             0x0404040404040404, 0x0202020202020202, 0x0202020202020202, 0, 0);
+  const __m512i low_bytes = _mm512_set1_epi16(0x00FF);
+  const __m512i eleventh = _mm512_set1_epi16(5958);
+  constexpr std::uint64_t kEveryWord = 0x0001000100010001ull;
+  std::uint32_t total = kSmoothStartPhase;
+  for (std::size_t from = 0; from < width; from += kChunk) {
+    const std::size_t length = std::min(kChunk, width - from);
+    std::size_t j = from;
+    for (; j < from + length && j + kWideBytes <= width; j += kWideBytes) {
+      Wide w[4];
+      weight_planes<Wide>(above, current, below, j, w);
+      for (int p = 0; p < 4; ++p) std::memcpy(planes[p] + (j - from), &w[p], kWideBytes);
+    }
+    for (; j < from + length; j += 8) {
+      std::uint64_t w[4];
+      weight_planes<std::uint64_t>(above, current, below, j, w);
+      for (int p = 0; p < 4; ++p) std::memcpy(planes[p] + (j - from), &w[p], 8);
+    }
+    for (std::size_t g = 0; g < length; g += 8) {
+      std::uint64_t bits[4];
+      for (int p = 0; p < 4; ++p) std::memcpy(&bits[p], planes[p] + g, 8);
+      __m512i weight = _mm512_maskz_mov_epi8(_cvtu64_mask64(bits[0]), _mm512_set1_epi8(1));
+      weight = _mm512_mask_add_epi8(weight, _cvtu64_mask64(bits[1]), weight, _mm512_set1_epi8(2));
+      weight = _mm512_mask_add_epi8(weight, _cvtu64_mask64(bits[2]), weight, _mm512_set1_epi8(4));
+      weight = _mm512_mask_add_epi8(weight, _cvtu64_mask64(bits[3]), weight, _mm512_set1_epi8(8));
+      weight = _mm512_shuffle_epi8(weight, reverse);
+      weight = _mm512_add_epi8(weight, _mm512_bslli_epi128(weight, 1));
+      weight = _mm512_add_epi8(weight, _mm512_bslli_epi128(weight, 2));
+      weight = _mm512_add_epi8(weight, _mm512_bslli_epi128(weight, 4));
+      weight = _mm512_add_epi8(weight, _mm512_bslli_epi128(weight, 8));
+      // The four runs' weights, one a 16-bit word, and the phases they
+      // start from.
+      const std::uint64_t runs =
+          static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm512_maskz_cvtepi64_epi8(0xFF, _mm512_bsrli_epi128(weight, 15))));
+      const std::uint64_t through = runs * kEveryWord;
+      const std::uint64_t starts = (through << 16) + mod_11(total) * kEveryWord;
+      total += static_cast<std::uint32_t>(through >> 48);
+      const __m128i start = _mm_cvtsi64_si128(static_cast<long long>(starts));
+      const __m128i whole = _mm_mulhi_epu16(start, _mm_set1_epi16(5958));
+      const __m128i phases = _mm_sub_epi16(start, _mm_mullo_epi16(whole, _mm_set1_epi16(11)));
+      const __m512i sums =
+          _mm512_add_epi8(weight, _mm512_shuffle_epi8(_mm512_maskz_broadcast_i32x4(0xFFFF, phases), run_phase));
+      const __m512i passed =
+          _mm512_or_si512(_mm512_mulhi_epu16(_mm512_and_si512(sums, low_bytes), eleventh),
+                          _mm512_slli_epi16(_mm512_mulhi_epu16(_mm512_srli_epi16(sums, 8), eleventh), 8));
+      const __m512i steps = _mm512_shuffle_epi8(_mm512_xor_si512(passed, _mm512_bslli_epi128(passed, 1)), reverse);
+      const std::uint64_t set = _cvtmask64_u64(_mm512_test_epi8_mask(steps, steps));
+      if (g + 8 <= length) {
+        std::memcpy(out + from + g, &set, 8);
+      } else {
+        for (std::size_t k = 0; k < length - g; ++k) out[from + g + k] = static_cast<std::uint8_t>(set >> (8 * k));
+      }
+    }
+  }
+}
 #endif
 
 }  // namespace
 
-void smooth_row_portable(const std::uint8_t* above, const std::uint8_t* current, const std::uint8_t* below,
-                         std::size_t width, std::uint8_t* out) {
-  std::int32_t phase = kSmoothStartPhase;
-  for (std::size_t i = 0; i < width; i += 8) {
-    const std::size_t bytes = std::min<std::size_t>(8, width - i);
-    const RowPels a = row_pels(above, i), c = row_pels(current, i), b = row_pels(below, i);
-    store_pels(smooth(count_neighbours(a, c, b), c.middle, bytes, phase), out + i, bytes);
+bool smooth_row_by(SmoothPath path, const std::uint8_t* above, const std::uint8_t* current,
+                   const std::uint8_t* below, std::size_t width, std::uint8_t* out) {
+  switch (path) {
+    case SmoothPath::Portable: {
+      std::int32_t phase = kSmoothStartPhase;
+      for (std::size_t i = 0; i < width; i += 8) {
+        const std::size_t bytes = std::min<std::size_t>(8, width - i);
+        const RowPels a = row_pels(above, i), c = row_pels(current, i), b = row_pels(below, i);
+        store_pels(smooth(count_neighbours(a, c, b), c.middle, bytes, phase), out + i, bytes);
+      }
+      return true;
+    }
+#ifdef VELDRA_SMOOTH_AVX2
+    case SmoothPath::Avx2:
+      if (!__builtin_cpu_supports("avx2")) return false;
+      smooth_row_avx2(above, current, below, width, out);
+      return true;
+    case SmoothPath::Avx512:
+      if (!__builtin_cpu_supports("avx512bw")) return false;
+      smooth_row_avx512(above, current, below, width, out);
+      return true;
+#else
+    case SmoothPath::Avx2:
+    case SmoothPath::Avx512: return false;
+#endif
   }
+  return false;
 }
 
 void filter_row(FilterMode mode, const std::uint8_t* above, const std::uint8_t* current,
@@ -395,14 +485,14 @@ void filter_row(FilterMode mode, const std::uint8_t* above, const std::uint8_t* 
     window_row(mode, above, current, below, width, out);
     return;
   }
-#ifdef VELDRA_SMOOTH_AVX2
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  if (avx2) {
-    smooth_row_avx2(above, current, below, width, out);
-    return;
-  }
-#endif
-  smooth_row_portable(above, current, below, width, out);
+  static const SmoothPath fastest = [] {
+    for (SmoothPath path : {SmoothPath::Avx512, SmoothPath::Avx2}) {
+      std::uint8_t row[core::padded_row_bytes(1)] = {}, byte = 0;
+      if (smooth_row_by(path, row, row, row, 1, &byte)) return path;
+    }
+    return SmoothPath::Portable;
+  }();
+  smooth_row_by(fastest, above, current, below, width, out);
 }
 
 void edge_row(const std::uint8_t* current, const std::uint8_t* below, std::size_t width, std::uint8_t* out) {

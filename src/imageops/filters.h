@@ -32,10 +32,15 @@ enum class FilterMode {
 void filter_row(FilterMode mode, const std::uint8_t* above, const std::uint8_t* current,
                 const std::uint8_t* below, std::size_t width, std::uint8_t* out);
 
-// SMOOTH on one line without the vector path that filter_row takes where
-// the processor has it; both give the same bytes.
-void smooth_row_portable(const std::uint8_t* above, const std::uint8_t* current, const std::uint8_t* below,
-                         std::size_t width, std::uint8_t* out);
+// The ways SMOOTH can go along a line: 64 pels at a time in a word, or in
+// AVX2 or AVX-512 vectors. filter_row takes the fastest the processor has;
+// all give the same bytes.
+enum class SmoothPath { Portable, Avx2, Avx512 };
+
+// SMOOTH on one line by `path`, as filter_row does it; false, with nothing
+// written, where this processor or build does not have the path.
+bool smooth_row_by(SmoothPath path, const std::uint8_t* above, const std::uint8_t* current,
+                   const std::uint8_t* below, std::size_t width, std::uint8_t* out);
 
 // EDGE on one line: a pel is set when it differs from any of the three pels
 // below it. `current` and `below` are padded rows; `out` gets `width` bytes.

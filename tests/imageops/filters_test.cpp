@@ -230,17 +230,18 @@ TEST(WindowFilters, SmoothCarriesItsSumAlongTheLine) {
   EXPECT_EQ(page.byte(5, 200), 0xFF);
 }
 
-TEST(WindowFilters, SmoothGivesTheSameBytesWithAndWithoutTheVectorPath) {
+TEST(WindowFilters, SmoothGivesTheSameBytesByEveryPath) {
   // Rows of every width up to 300 bytes and a full 1,024, of several
   // densities, so that partial steps, chunk ends and sums near every
-  // multiple of 11 all occur.
+  // multiple of 11 all occur. The paths this processor lacks are passed
+  // over; the portable one is always there.
   std::mt19937 random(5);
   std::vector<std::size_t> widths(300);
   std::iota(widths.begin(), widths.end(), 1);
   widths.push_back(1024);
   for (std::size_t width : widths) {
     const std::size_t padded = core::padded_row_bytes(width);
-    std::vector<std::uint8_t> rows(3 * padded), fast(width), portable(width);
+    std::vector<std::uint8_t> rows(3 * padded), fastest(width), by_path(width);
     const int density = static_cast<int>(width % 5);
     for (auto& b : rows) {
       std::uint8_t v = static_cast<std::uint8_t>(random());
@@ -249,11 +250,16 @@ TEST(WindowFilters, SmoothGivesTheSameBytesWithAndWithoutTheVectorPath) {
       if (density == 3) v = static_cast<std::uint8_t>(random() % 8 == 0 ? 0 : 0xFF);
       b = v;
     }
-    imageops::filter_row(FilterMode::Smooth, rows.data(), rows.data() + padded, rows.data() + 2 * padded, width,
-                         fast.data());
-    imageops::smooth_row_portable(rows.data(), rows.data() + padded, rows.data() + 2 * padded, width,
-                                  portable.data());
-    ASSERT_EQ(fast, portable) << "width " << width;
+    const std::uint8_t* above = rows.data();
+    imageops::filter_row(FilterMode::Smooth, above, above + padded, above + 2 * padded, width, fastest.data());
+    for (auto path : {imageops::SmoothPath::Portable, imageops::SmoothPath::Avx2, imageops::SmoothPath::Avx512}) {
+      std::fill(by_path.begin(), by_path.end(), std::uint8_t{0x5A});
+      if (!imageops::smooth_row_by(path, above, above + padded, above + 2 * padded, width, by_path.data())) {
+        EXPECT_NE(path, imageops::SmoothPath::Portable);
+        continue;
+      }
+      ASSERT_EQ(by_path, fastest) << "width " << width << ", path " << static_cast<int>(path);
+    }
   }
 }
 
