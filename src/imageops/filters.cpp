@@ -284,6 +284,25 @@ VELDRA_KERNEL void weight_planes(const std::uint8_t* above, const std::uint8_t* 
   w[3] = n.n3 ^ (n.n2 & k1);
 }
 
+// The weight planes of the bytes from..from + length of a line into
+// planes[0..3], which have room for 32 bytes more.
+constexpr std::size_t kSmoothChunk = 512;
+VELDRA_KERNEL void chunk_weights(const std::uint8_t* above, const std::uint8_t* current, const std::uint8_t* below,
+                                 std::size_t width, std::size_t from, std::size_t length,
+                                 std::uint8_t (&planes)[4][kSmoothChunk + 32]) {
+  std::size_t j = from;
+  for (; j < from + length && j + kWideBytes <= width; j += kWideBytes) {
+    Wide w[4];
+    weight_planes<Wide>(above, current, below, j, w);
+    for (int p = 0; p < 4; ++p) std::memcpy(planes[p] + (j - from), &w[p], kWideBytes);
+  }
+  for (; j < from + length; j += 8) {
+    std::uint64_t w[4];
+    weight_planes<std::uint64_t>(above, current, below, j, w);
+    for (int p = 0; p < 4; ++p) std::memcpy(planes[p] + (j - from), &w[p], 8);
+  }
+}
+
 // A step's two phases p0 (first 16 pels) and p1 (next 16) in every byte
 // lane of their half.
 struct PhasePairs {
@@ -315,7 +334,7 @@ __attribute__((target("avx2"), always_inline)) inline __m256i spread_pels(const 
 __attribute__((target("avx2"))) void smooth_row_avx2(const std::uint8_t* above, const std::uint8_t* current,
                                                     const std::uint8_t* below, std::size_t width, std::uint8_t* out) {
   // The line goes in chunks, whose weight planes stay in the cache.
-  constexpr std::size_t kChunk = 512;
+  constexpr std::size_t kChunk = kSmoothChunk;
   alignas(32) std::uint8_t planes[4][kChunk + 32];
   // Byte lanes 0-7 of each half take the step's first byte of a plane,
   // lanes 8-15 the next; a lane keeps its own pel (lane k: bit 7 - k).
@@ -332,21 +351,13 @@ __attribute__((target("avx2"))) void smooth_row_avx2(const std::uint8_t* above, 
   std::uint32_t total = kSmoothStartPhase;
   for (std::size_t from = 0; from < width; from += kChunk) {
     const std::size_t length = std::min(kChunk, width - from);
-    std::size_t j = from;
-    for (; j < from + length && j + kWideBytes <= width; j += kWideBytes) {
-      Wide w[4];
-      weight_planes<Wide>(above, current, below, j, w);
-      for (int p = 0; p < 4; ++p) std::memcpy(planes[p] + (j - from), &w[p], kWideBytes);
-    }
-    for (; j < from + length; j += 8) {
-      std::uint64_t w[4];
-      weight_planes<std::uint64_t>(above, current, below, j, w);
-      for (int p = 0; p < 4; ++p) std::memcpy(planes[p] + (j - from), &w[p], 8);
-    }
+    chunk_weights(above, current, below, width, from, length, planes);
     for (std::size_t g = 0; g < length; g += 4) {
-      __m256i weight = _mm256_or_si256(
-          _mm256_or_si256(_mm256_and_si256(spread_pels(planes[0] + g, spread, pel_bit), _mm256_set1_epi8(1)), _mm256_and_si256(spread_pels(planes[1] + g, spread, pel_bit), _mm256_set1_epi8(2))),
-          _mm256_or_si256(_mm256_and_si256(spread_pels(planes[2] + g, spread, pel_bit), _mm256_set1_epi8(4)), _mm256_and_si256(spread_pels(planes[3] + g, spread, pel_bit), _mm256_set1_epi8(8))));
+      const __m256i w0 = _mm256_and_si256(spread_pels(planes[0] + g, spread, pel_bit), _mm256_set1_epi8(1));
+      const __m256i w1 = _mm256_and_si256(spread_pels(planes[1] + g, spread, pel_bit), _mm256_set1_epi8(2));
+      const __m256i w2 = _mm256_and_si256(spread_pels(planes[2] + g, spread, pel_bit), _mm256_set1_epi8(4));
+      const __m256i w3 = _mm256_and_si256(spread_pels(planes[3] + g, spread, pel_bit), _mm256_set1_epi8(8));
+      __m256i weight = _mm256_or_si256(_mm256_or_si256(w0, w1), _mm256_or_si256(w2, w3));
       // The weights so far at every pel of each half.
       weight = _mm256_add_epi8(weight, _mm256_slli_si256(weight, 1));
       weight = _mm256_add_epi8(weight, _mm256_slli_si256(weight, 2));
@@ -381,7 +392,7 @@ __attribute__((target("avx2"))) void smooth_row_avx2(const std::uint8_t* above, 
 __attribute__((target("avx512bw"))) void smooth_row_avx512(const std::uint8_t* above, const std::uint8_t* current,
                                                           const std::uint8_t* below, std::size_t width,
                                                           std::uint8_t* out) {
-  constexpr std::size_t kChunk = 512;
+  constexpr std::size_t kChunk = kSmoothChunk;
   alignas(64) std::uint8_t planes[4][kChunk + 32];
   // Lane 8b + k to lane 8b + 7 - k: a plane's bit order (the leftmost pel
   // in bit 7) to the page's pel order, and back.
@@ -398,17 +409,7 @@ __attribute__((target("avx512bw"))) void smooth_row_avx512(const std::uint8_t* a
   std::uint32_t total = kSmoothStartPhase;
   for (std::size_t from = 0; from < width; from += kChunk) {
     const std::size_t length = std::min(kChunk, width - from);
-    std::size_t j = from;
-    for (; j < from + length && j + kWideBytes <= width; j += kWideBytes) {
-      Wide w[4];
-      weight_planes<Wide>(above, current, below, j, w);
-      for (int p = 0; p < 4; ++p) std::memcpy(planes[p] + (j - from), &w[p], kWideBytes);
-    }
-    for (; j < from + length; j += 8) {
-      std::uint64_t w[4];
-      weight_planes<std::uint64_t>(above, current, below, j, w);
-      for (int p = 0; p < 4; ++p) std::memcpy(planes[p] + (j - from), &w[p], 8);
-    }
+    chunk_weights(above, current, below, width, from, length, planes);
     for (std::size_t g = 0; g < length; g += 8) {
       std::uint64_t bits[4];
       for (int p = 0; p < 4; ++p) std::memcpy(&bits[p], planes[p] + g, 8);
