@@ -4,6 +4,10 @@
 //   veldra_vlz encode WIDTH_BYTES LINES RAW_IN VLZ_OUT
 //   veldra_vlz decode VLZ_IN RAW_OUT
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,17 +40,104 @@ bool write_file(const char* path, const std::uint8_t* bytes, std::size_t n) {
   return std::fclose(f) == 0 && ok;
 }
 
+// The raw rows straight from the file, 64 KB at a time, as the program's
+// own file layer hands them to a writer: no copy of the whole picture.
+class FileRows final : public RowSource {
+ public:
+  FileRows(int fd, PictureSize size) : m_fd(fd), m_size(size) {
+    const std::size_t rows = std::max<std::size_t>(1, kChunk / std::max<std::size_t>(1, size.width_bytes));
+    m_buffer.resize(rows * size.width_bytes);
+  }
+  PictureSize size() const override { return m_size; }
+  bool next_row(std::uint8_t* out) override {
+    if (m_rows_given >= m_size.height || m_failed) return false;
+    const std::size_t w = m_size.width_bytes;
+    if (m_pos + w > m_end) {
+      // Whole rows: the rest of the chunk moves to the front first.
+      const std::size_t keep = m_end - m_pos;
+      std::memmove(m_buffer.data(), m_buffer.data() + m_pos, keep);
+      m_end = keep;
+      m_pos = 0;
+      while (m_end < w) {
+        const ssize_t got = ::read(m_fd, m_buffer.data() + m_end, m_buffer.size() - m_end);
+        if (got <= 0) {
+          m_failed = true;
+          return false;
+        }
+        m_end += static_cast<std::size_t>(got);
+      }
+    }
+    std::memcpy(out, m_buffer.data() + m_pos, w);
+    m_pos += w;
+    ++m_rows_given;
+    return true;
+  }
+  bool complete() const { return !m_failed && m_rows_given == m_size.height; }
+
+ private:
+  static constexpr std::size_t kChunk = 65536;
+  int m_fd;
+  PictureSize m_size;
+  std::vector<std::uint8_t> m_buffer;
+  std::size_t m_pos = 0, m_end = 0;
+  std::uint32_t m_rows_given = 0;
+  bool m_failed = false;
+};
+
+// Bytes straight to the file descriptor (the writer hands over whole chunks).
+class FdSink final : public ByteSink {
+ public:
+  explicit FdSink(int fd) : m_fd(fd) {}
+  bool write(const std::uint8_t* bytes, std::size_t n) override {
+    while (n > 0) {
+      const ssize_t put = ::write(m_fd, bytes, n);
+      if (put <= 0) return false;
+      bytes += put;
+      n -= static_cast<std::size_t>(put);
+      m_position += static_cast<std::uint64_t>(put);
+    }
+    return true;
+  }
+  bool seek(std::uint64_t offset) override {
+    if (::lseek(m_fd, static_cast<off_t>(offset), SEEK_SET) < 0) return false;
+    m_position = offset;
+    return true;
+  }
+  std::uint64_t position() const override { return m_position; }
+
+ private:
+  int m_fd;
+  std::uint64_t m_position = 0;
+};
+
+bool encode_file(std::uint32_t width_bytes, std::uint32_t lines, const char* in_path, const char* out_path) {
+  const int in = ::open(in_path, O_RDONLY);
+  if (in < 0) return false;
+  const PictureSize size{width_bytes, 0, lines};
+  const off_t length = ::lseek(in, 0, SEEK_END);
+  bool ok = length >= 0 && static_cast<std::uint64_t>(length) == size.total_bytes() && ::lseek(in, 0, SEEK_SET) == 0;
+  const int out = ok ? ::open(out_path, O_WRONLY | O_CREAT | O_TRUNC, 0644) : -1;
+  if (out >= 0) {
+    FileRows rows(in, size);
+    FdSink sink(out);
+    auto writer = make_vlz_writer();
+    const WriteContext context{"BENCH.VLZ"};
+    ok = writer->write_header(sink, size, context) && writer->write_body(sink, rows, context) && rows.complete();
+    ok = ::close(out) == 0 && ok;
+  } else {
+    ok = false;
+  }
+  ::close(in);
+  return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 6 && std::strcmp(argv[1], "encode") == 0) {
-    Bitmap bitmap;
-    bitmap.width_bytes = static_cast<std::uint32_t>(std::atoi(argv[2]));
-    bitmap.height = static_cast<std::uint32_t>(std::atoi(argv[3]));
-    if (!read_file(argv[4], bitmap.bytes) || bitmap.bytes.size() != bitmap.size().total_bytes()) return 1;
-    auto writer = make_vlz_writer();
-    auto bytes = encode_bitmap(*writer, bitmap, WriteContext{"BENCH.VLZ"});
-    return bytes && write_file(argv[5], bytes->data(), bytes->size()) ? 0 : 1;
+    const auto width_bytes = static_cast<std::uint32_t>(std::atoi(argv[2]));
+    const auto lines = static_cast<std::uint32_t>(std::atoi(argv[3]));
+    return encode_file(width_bytes, lines, argv[4], argv[5]) ? 0 : 1;
   }
   if (argc == 4 && std::strcmp(argv[1], "decode") == 0) {
     std::vector<std::uint8_t> file;
