@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -82,19 +83,252 @@ class VlzReader final : public Reader {
 
 // ---------------------------------------------------------------- writing
 
-// The coder's dictionary: two arrays for the strings that go on with a
-// clear or a set byte, and an open-addressed hash of (prefix, byte) -> code
-// for the rest; it assigns exactly the codes the format's sibling-chain
-// trie does.
-// A slot holds (prefix << 20) | (byte << 12) | code; codes are at least
-// 258, so 0 is an empty slot.
-constexpr std::size_t kSlots = 16384;  // under a quarter full at 3838 entries
-constexpr unsigned kSlotBits = 14;
+// The coder's dictionary, in four parts by the (prefix, byte) pair it
+// looks up; together they assign exactly the codes of the format's plain
+// greedy coder:
+//  - a prefix of one byte: a 256 x 256 array of codes (the pairs most
+//    strings start with, and about all of them in noise);
+//  - a longer prefix with a clear (0x00) or set (0xFF) byte: an array of
+//    codes for each, by prefix code;
+//  - the strings of one clear or set byte repeated: the code of every run
+//    length the table holds, so inside a run the walk jumps straight to
+//    the longest string the run and the table allow;
+//  - any other pair: a small open-addressed hash of packed entries
+//    (prefix << 20) | (byte << 12) | code; codes are at least 258, so 0 is
+//    an empty slot.
+// Every code in use remembers the one place that holds it. The arrays are
+// never emptied: a code found in them counts only when its place is where
+// it was found, so a clear only forgets the 4 K places (in noise the table
+// fills every 3839 codes). The hash forgets its entries one by one from a
+// list of the slots taken.
+constexpr unsigned kHashBits = 13;
+constexpr std::size_t kHashSlots = std::size_t{1} << kHashBits;  // under half full at 3838 entries
+constexpr std::uint32_t kPairs = 256 * 256;
+constexpr std::uint32_t kArrays = kPairs + 2 * kMaxCodes;
+constexpr std::uint32_t kInHash = 0x80000000u;  // a place in the hash, not in the arrays
+constexpr std::uint32_t kNowhere = 0xFFFFFFFFu;
 
 // Fibonacci hashing of the (prefix, byte) key: neighbouring keys land far
 // apart, so probe runs stay short.
-inline std::size_t slot_of(unsigned prefix, unsigned byte) {
-  return (((prefix << 8) | byte) * 0x9E3779B1u) >> (32 - kSlotBits);
+inline std::size_t slot_of(std::uint32_t key) { return (key * 0x9E3779B1u) >> (32 - kHashBits); }
+
+inline void store_le64(std::uint8_t* p, std::uint64_t v) {
+  if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+  std::memcpy(p, &v, 8);
+}
+
+// The strings made of one byte repeated: the code of each length up to the
+// longest in the table, and each code's length (0 for the other codes).
+// The table holds every shorter run of a run it holds.
+struct Runs {
+  std::vector<std::uint16_t> code_of_length = std::vector<std::uint16_t>(kMaxCodes + 1, 0);
+  std::vector<std::uint16_t> length_of_code = std::vector<std::uint16_t>(kMaxCodes, 0);
+  unsigned longest = 1;
+  explicit Runs(unsigned byte) {
+    code_of_length[1] = static_cast<std::uint16_t>(byte);
+    length_of_code[byte] = 1;
+  }
+  void reset() {
+    for (unsigned length = 2; length <= longest; ++length) length_of_code[code_of_length[length]] = 0;
+    longest = 1;
+  }
+};
+
+// Greedy LZW over the rows as one stream, codes packed least significant
+// bit first into a buffer the caller empties between rows.
+class VlzCoder {
+ public:
+  explicit VlzCoder(std::size_t capacity) : m_buffer(capacity + 8, 0) { put(kClear); }
+
+  // Codes the bytes of one row. The buffer needs room for three bytes a
+  // byte (a code and a clear) and eight more.
+  void row(const std::uint8_t* bytes, std::size_t n);
+  // The last string and the end code, then the last bits padded to a byte.
+  void finish() {
+    if (m_have_prefix) put(m_p);
+    put(kEnd);
+    if (m_nacc > 0) m_buffer[m_used++] = static_cast<std::uint8_t>(m_acc);
+    m_nacc = 0;
+  }
+
+  const std::uint8_t* data() const { return m_buffer.data(); }
+  std::size_t used() const { return m_used; }
+  void emptied() { m_used = 0; }
+
+ private:
+  void put(unsigned code) {
+    m_acc |= std::uint64_t{code} << m_nacc;
+    m_nacc += m_width;
+    store_le64(m_buffer.data() + m_used, m_acc);
+    m_used += m_nacc >> 3;
+    m_acc >>= m_nacc & ~7u;
+    m_nacc &= 7;
+  }
+
+  // arrays: the pairs with a one-byte prefix, then the clear and the set
+  // continuations by prefix code.
+  std::vector<std::uint16_t> m_arrays = std::vector<std::uint16_t>(kArrays, 0);
+  std::vector<std::uint32_t> m_hash = std::vector<std::uint32_t>(kHashSlots, 0);
+  std::vector<std::uint16_t> m_hash_taken = std::vector<std::uint16_t>(kMaxCodes, 0);
+  std::size_t m_hash_count = 0;
+  // Where each code in use is held: an index into the arrays, or
+  // kInHash | slot; kNowhere for the roots and the codes not in use.
+  std::vector<std::uint32_t> m_place = std::vector<std::uint32_t>(kMaxCodes, kNowhere);
+  Runs m_clear_runs{0x00}, m_set_runs{0xFF};
+
+  unsigned m_width = 9, m_threshold = 512, m_next = kFirstFree;
+  bool m_have_prefix = false;
+  unsigned m_p = 0;
+  std::vector<std::uint8_t> m_buffer;
+  std::size_t m_used = 0;
+  std::uint64_t m_acc = 0;  // fewer than 8 bits wait between codes
+  unsigned m_nacc = 0;
+};
+
+void VlzCoder::row(const std::uint8_t* bytes, std::size_t n) {
+  const std::uint8_t* s = bytes;
+  const std::uint8_t* const end = bytes + n;
+  if (!m_have_prefix) {
+    if (n == 0) return;
+    m_p = *s++;
+    m_have_prefix = true;
+  }
+  // The state lives in locals so that the stores into the tables and the
+  // buffer do not make the compiler reload it.
+  std::uint16_t* const arrays = m_arrays.data();
+  std::uint32_t* const slots = m_hash.data();
+  std::uint32_t* const place = m_place.data();
+  unsigned p = m_p, next = m_next, width = m_width, threshold = m_threshold;
+  std::uint64_t acc = m_acc;
+  unsigned nacc = m_nacc;
+  std::uint8_t* dst = m_buffer.data() + m_used;
+  // Whole bytes go out eight at a time (the buffer has the room); the bits
+  // past them wait for the next code.
+  auto put = [&](unsigned code) {
+    acc |= std::uint64_t{code} << nacc;
+    nacc += width;
+    store_le64(dst, acc);
+    dst += nacc >> 3;
+    acc >>= nacc & ~7u;
+    nacc &= 7;
+  };
+
+  while (s < end) {
+    if (p < 256) {
+      // From a one-byte string the pair array answers alone, unless the
+      // byte repeats (a run, which the general step below follows) or the
+      // new code changes the width or fills the table. In noise nearly
+      // every byte comes through here.
+      do {
+        const unsigned c = *s;
+        if (c == p) break;
+        const std::uint32_t where = (p << 8) | c;
+        if (const unsigned code = arrays[where]; place[code] == where) {
+          p = code;
+          ++s;
+          break;
+        }
+        if (next >= threshold) break;
+        arrays[where] = static_cast<std::uint16_t>(next);
+        place[next] = where;
+        ++next;
+        put(p);
+        p = c;
+        ++s;
+      } while (s < end);
+      if (s == end) break;
+      if (p >= 256) continue;
+    }
+
+    // One byte, any prefix.
+    const unsigned c = *s++;
+    std::uint32_t where;  // where the string p + c is held or goes
+    Runs* runs = nullptr;
+    if (static_cast<std::uint8_t>(c + 1) > 1) {
+      if (p < 256) {
+        where = (p << 8) | c;
+        if (const unsigned code = arrays[where]; place[code] == where) {
+          p = code;
+          continue;
+        }
+        if (next < kMaxCodes) arrays[where] = static_cast<std::uint16_t>(next);
+      } else {
+        const std::uint32_t key = (p << 8) | c;
+        std::size_t slot = slot_of(key);
+        std::uint32_t e = slots[slot];
+        while (e != 0 && (e >> 12) != key) {
+          slot = (slot + 1) & (kHashSlots - 1);
+          e = slots[slot];
+        }
+        if (e != 0) {
+          p = e & 0xFFF;
+          continue;
+        }
+        where = kInHash | static_cast<std::uint32_t>(slot);
+        if (next < kMaxCodes) {
+          slots[slot] = (key << 12) | next;
+          m_hash_taken[m_hash_count++] = static_cast<std::uint16_t>(slot);
+        }
+      }
+    } else {
+      // A clear or set byte: runs of them are most of any bitmap. From a
+      // string of the run's byte alone, one jump over as much of the run
+      // as the table has.
+      runs = c == 0x00 ? &m_clear_runs : &m_set_runs;
+      if (const unsigned length = runs->length_of_code[p]; length && length < runs->longest) {
+        const std::size_t most = std::min<std::size_t>(runs->longest - length, static_cast<std::size_t>(end - s) + 1);
+        std::size_t m = 1;
+        while (m < most && s[m - 1] == c) ++m;
+        p = runs->code_of_length[length + m];
+        s += m - 1;
+        continue;
+      }
+      where = p < 256 ? (p << 8) | c : kPairs + (c ? kMaxCodes : 0) + p;
+      if (const unsigned code = arrays[where]; place[code] == where) {
+        p = code;
+        continue;
+      }
+      if (next < kMaxCodes) arrays[where] = static_cast<std::uint16_t>(next);
+    }
+    // Not in the table: the prefix goes out and (room permitting) the
+    // string prefix + c becomes the next code.
+    const unsigned assigned = next;
+    if (next < kMaxCodes) {
+      place[next] = where;
+      // A run one longer than the longest so far.
+      if (runs && runs->length_of_code[p] == runs->longest) {
+        ++runs->longest;
+        runs->code_of_length[runs->longest] = static_cast<std::uint16_t>(next);
+        runs->length_of_code[next] = static_cast<std::uint16_t>(runs->longest);
+      }
+      ++next;
+    }
+    put(p);
+    if (assigned >= threshold) {
+      if (width < 12) {
+        ++width;
+        threshold <<= 1;
+      } else {
+        put(kClear);
+        width = 9;
+        threshold = 512;
+        next = kFirstFree;
+        std::fill(place + kFirstFree, place + kMaxCodes, kNowhere);
+        for (std::size_t k = 0; k < m_hash_count; ++k) slots[m_hash_taken[k]] = 0;
+        m_hash_count = 0;
+        m_clear_runs.reset();
+        m_set_runs.reset();
+      }
+    }
+    p = c;
+  }
+  m_p = p;
+  m_next = next;
+  m_width = width;
+  m_threshold = threshold;
+  m_acc = acc;
+  m_nacc = nacc;
+  m_used = static_cast<std::size_t>(dst - m_buffer.data());
 }
 
 class VlzWriter final : public Writer {
@@ -117,157 +351,24 @@ class VlzWriter final : public Writer {
   }
 
   bool write_body(ByteSink& out, RowSource& rows, const WriteContext& context) override {
-    std::vector<std::uint32_t> dictionary(kSlots, 0);
-    std::uint32_t* const slots = dictionary.data();
-    // The strings that continue with a clear (0x00) or set (0xFF) byte, by
-    // prefix code: 0 when there is none (no string has code 0).
-    std::vector<std::uint16_t> children(2 * kMaxCodes, 0);
-    std::uint16_t* const clear_child = children.data();
-    std::uint16_t* const set_child = clear_child + kMaxCodes;
-    // The strings made of one byte repeated (clear or set): the code of
-    // each length up to the longest in the table, and each code's length
-    // (0 for the other codes). The table holds every shorter run of a run it
-    // holds, so inside a run the walk jumps straight to the longest string
-    // the run and the table allow.
-    struct Runs {
-      std::vector<std::uint16_t> code_of_length = std::vector<std::uint16_t>(kMaxCodes + 1, 0);
-      std::vector<std::uint16_t> length_of_code = std::vector<std::uint16_t>(kMaxCodes, 0);
-      unsigned longest = 1;
-      void reset(unsigned byte) {
-        std::fill(length_of_code.begin(), length_of_code.end(), std::uint16_t{0});
-        code_of_length[1] = static_cast<std::uint16_t>(byte);
-        length_of_code[byte] = 1;
-        longest = 1;
-      }
-    };
-    Runs clear_runs, set_runs;
-    clear_runs.reset(0x00);
-    set_runs.reset(0xFF);
-    std::vector<std::uint8_t> buffer(kFlushAt + 16, 0);
-    std::uint8_t* const buf = buffer.data();
-    std::size_t used = 0;
-    std::uint64_t written = 0;
-    bool ok = true;
-
-    // The coder's state lives in locals so that the byte stores into the
-    // buffer do not make the compiler reload it.
-    unsigned width = 9, threshold = 512, next = kFirstFree;
-    std::uint64_t acc = 0;
-    unsigned nacc = 0;
-    auto flush = [&] {
-      if (used == 0) return;
-      if (!out.write(buf, used)) ok = false;
-      written += used;
-      used = 0;
-      if (context.progress) context.progress();
-    };
-    auto put = [&](unsigned code) {
-      acc |= std::uint64_t{code} << nacc;
-      nacc += width;
-      if (nacc >= 32) {
-        for (int i = 0; i < 4; ++i) buf[used + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(acc >> (8 * i));
-        used += 4;
-        acc >>= 32;
-        nacc -= 32;
-        if (used >= kFlushAt) flush();
-      }
-    };
-    auto reset = [&] {
-      width = 9;
-      threshold = 512;
-      next = kFirstFree;
-      std::memset(slots, 0, sizeof(std::uint32_t) * kSlots);
-      std::memset(clear_child, 0, sizeof(std::uint16_t) * 2 * kMaxCodes);
-      clear_runs.reset(0x00);
-      set_runs.reset(0xFF);
-    };
-
-    PictureSize size = rows.size();
+    const PictureSize size = rows.size();
     std::vector<std::uint8_t> row(size.width_bytes);
-    put(kClear);
-    bool have_prefix = false;
-    unsigned p = 0;
+    VlzCoder coder(kFlushAt + 3 * std::size_t{size.width_bytes} + 8);
+    std::uint64_t written = 0;
+    auto flush = [&] {
+      if (coder.used() == 0) return true;
+      const bool ok = out.write(coder.data(), coder.used());
+      written += coder.used();
+      coder.emptied();
+      if (context.progress) context.progress();
+      return ok;
+    };
     while (rows.next_row(row.data())) {
-      const std::uint8_t* bytes = row.data();
-      const std::size_t n = row.size();
-      std::size_t i = 0;
-      if (!have_prefix && n > 0) {
-        p = bytes[0];
-        have_prefix = true;
-        i = 1;
-      }
-      for (; i < n; ++i) {
-        const unsigned c = bytes[i];
-        std::uint16_t* const direct = c == 0x00 ? clear_child : c == 0xFF ? set_child : nullptr;
-        std::size_t slot = 0;
-        Runs* const runs = c == 0x00 ? &clear_runs : c == 0xFF ? &set_runs : nullptr;
-        if (direct) {
-          // Runs of clear or set bytes, most of any bitmap: from a string
-          // of the run's byte alone, one jump over as much of the run as
-          // the table has; otherwise one array read a byte.
-          if (const unsigned length = runs->length_of_code[p]; length && length < runs->longest) {
-            const std::size_t most = std::min<std::size_t>(runs->longest - length, n - i);
-            std::size_t m = 1;
-            while (m < most && bytes[i + m] == c) ++m;
-            p = runs->code_of_length[length + m];
-            i += m - 1;
-            continue;
-          }
-          if (const unsigned child = direct[p]) {
-            p = child;
-            continue;
-          }
-        } else {
-          const std::uint32_t key = (p << 8) | c;
-          slot = slot_of(p, c);
-          std::uint32_t e = slots[slot];
-          while (e != 0 && (e >> 12) != key) {
-            slot = (slot + 1) & (kSlots - 1);
-            e = slots[slot];
-          }
-          if (e != 0) {
-            p = e & 0xFFF;
-            continue;
-          }
-        }
-        // Not in the table: the prefix goes out and (room permitting) the
-        // string prefix + c becomes the next code.
-        const unsigned assigned = next;
-        if (next < kMaxCodes) {
-          if (direct) {
-            direct[p] = static_cast<std::uint16_t>(next);
-            // A run one longer than the longest so far.
-            if (runs->length_of_code[p] == runs->longest) {
-              ++runs->longest;
-              runs->code_of_length[runs->longest] = static_cast<std::uint16_t>(next);
-              runs->length_of_code[next] = static_cast<std::uint16_t>(runs->longest);
-            }
-          } else
-            slots[slot] = (((p << 8) | c) << 12) | next;
-          ++next;
-        }
-        put(p);
-        if (assigned >= threshold) {
-          if (width < 12) {
-            ++width;
-            threshold <<= 1;
-          } else {
-            put(kClear);
-            reset();
-          }
-        }
-        p = c;
-      }
+      coder.row(row.data(), row.size());
+      if (coder.used() >= kFlushAt && !flush()) return false;
     }
-    if (have_prefix) put(p);
-    put(kEnd);
-    while (nacc > 0) {
-      buf[used++] = static_cast<std::uint8_t>(acc);
-      acc >>= 8;
-      nacc = nacc > 8 ? nacc - 8 : 0;
-    }
-    flush();
-    if (!ok) return false;
+    coder.finish();
+    if (!flush()) return false;
 
     // The block length: the six bytes after the length field and the stream.
     std::uint64_t end = out.position();
