@@ -134,20 +134,33 @@ struct Runs {
   }
 };
 
-// Greedy LZW over the rows as one stream, codes packed least significant
-// bit first into a buffer the caller empties between rows.
+// Greedy LZW over the rows as one stream. The walk over the dictionary
+// only lists the codes; they are packed, least significant bit first, a
+// stretch of one width at a time, into a buffer the caller empties
+// between rows.
 class VlzCoder {
  public:
-  explicit VlzCoder(std::size_t capacity) : m_buffer(capacity + 8, 0) { put(kClear); }
+  // row_bytes: the longest row; flush_at: how full the caller lets the
+  // buffer get before it empties it.
+  VlzCoder(std::size_t row_bytes, std::size_t flush_at)
+      : m_codes(row_bytes + 8, 0),
+        // Twelve bits for each code of a row (a byte and a clear at most)
+        // past flush_at, and the eight bytes a store may reach beyond.
+        m_buffer(flush_at + 3 * row_bytes + 32, 0) {
+    m_codes[0] = kClear;
+    pack(m_codes.data(), 1);
+  }
 
-  // Codes the bytes of one row. The buffer needs room for three bytes a
-  // byte (a code and a clear) and eight more.
+  // Codes the bytes of one row.
   void row(const std::uint8_t* bytes, std::size_t n);
   // The last string and the end code, then the last bits padded to a byte.
   void finish() {
-    if (m_have_prefix) put(m_p);
-    put(kEnd);
+    std::uint16_t* out = m_codes.data();
+    if (m_have_prefix) *out++ = static_cast<std::uint16_t>(m_p);
+    *out++ = kEnd;
+    pack(m_codes.data(), static_cast<std::size_t>(out - m_codes.data()));
     if (m_nacc > 0) m_buffer[m_used++] = static_cast<std::uint8_t>(m_acc);
+    m_acc = 0;
     m_nacc = 0;
   }
 
@@ -156,13 +169,40 @@ class VlzCoder {
   void emptied() { m_used = 0; }
 
  private:
-  void put(unsigned code) {
-    m_acc |= std::uint64_t{code} << m_nacc;
-    m_nacc += m_width;
-    store_le64(m_buffer.data() + m_used, m_acc);
-    m_used += m_nacc >> 3;
-    m_acc >>= m_nacc & ~7u;
-    m_nacc &= 7;
+  // Codes all m_width bits wide into the buffer.
+  void pack(const std::uint16_t* codes, std::size_t n) {
+    switch (m_width) {
+      case 9: pack_as<9>(codes, n); break;
+      case 10: pack_as<10>(codes, n); break;
+      case 11: pack_as<11>(codes, n); break;
+      default: pack_as<12>(codes, n); break;
+    }
+  }
+  // Four codes at a time make at most 48 bits, which go out with the up to
+  // 7 bits waiting in one 64-bit store; the whole bytes of it stay.
+  template <unsigned W>
+  void pack_as(const std::uint16_t* codes, std::size_t n) {
+    std::uint8_t* dst = m_buffer.data() + m_used;
+    std::uint64_t acc = m_acc;
+    unsigned nacc = m_nacc;
+    auto push = [&](std::uint64_t bits, unsigned count) {
+      acc |= bits << nacc;
+      nacc += count;
+      store_le64(dst, acc);
+      dst += nacc >> 3;
+      acc >>= nacc & ~7u;
+      nacc &= 7;
+    };
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+      push(std::uint64_t{codes[i]} | (std::uint64_t{codes[i + 1]} << W) | (std::uint64_t{codes[i + 2]} << (2 * W)) |
+               (std::uint64_t{codes[i + 3]} << (3 * W)),
+           4 * W);
+    }
+    for (; i < n; ++i) push(codes[i], W);
+    m_used = static_cast<std::size_t>(dst - m_buffer.data());
+    m_acc = acc;
+    m_nacc = nacc;
   }
 
   // arrays: the pairs with a one-byte prefix, then the clear and the set
@@ -179,6 +219,7 @@ class VlzCoder {
   unsigned m_width = 9, m_threshold = 512, m_next = kFirstFree;
   bool m_have_prefix = false;
   unsigned m_p = 0;
+  std::vector<std::uint16_t> m_codes;  // the codes of a row not yet packed
   std::vector<std::uint8_t> m_buffer;
   std::size_t m_used = 0;
   std::uint64_t m_acc = 0;  // fewer than 8 bits wait between codes
@@ -193,33 +234,23 @@ void VlzCoder::row(const std::uint8_t* bytes, std::size_t n) {
     m_p = *s++;
     m_have_prefix = true;
   }
-  // The state lives in locals so that the stores into the tables and the
-  // buffer do not make the compiler reload it.
+  // The state lives in locals so that the stores into the tables do not
+  // make the compiler reload it.
   std::uint16_t* const arrays = m_arrays.data();
   std::uint32_t* const slots = m_hash.data();
   std::uint32_t* const place = m_place.data();
-  unsigned p = m_p, next = m_next, width = m_width, threshold = m_threshold;
-  std::uint64_t acc = m_acc;
-  unsigned nacc = m_nacc;
-  std::uint8_t* dst = m_buffer.data() + m_used;
-  // Whole bytes go out eight at a time (the buffer has the room); the bits
-  // past them wait for the next code.
-  auto put = [&](unsigned code) {
-    acc |= std::uint64_t{code} << nacc;
-    nacc += width;
-    store_le64(dst, acc);
-    dst += nacc >> 3;
-    acc >>= nacc & ~7u;
-    nacc &= 7;
-  };
+  std::uint16_t* const codes = m_codes.data();
+  std::uint16_t* out = codes;
+  unsigned p = m_p, next = m_next, threshold = m_threshold;
 
   while (s < end) {
     if (p < 256) {
       // From a one-byte string the pair array answers alone, unless the
       // byte repeats (a run, which the general step below follows) or the
-      // new code changes the width or fills the table. In noise nearly
-      // every byte comes through here.
-      do {
+      // new code changes the width or fills the table (the step below
+      // from `stop` on). In noise nearly every byte comes through here.
+      const std::uint8_t* const stop = s + std::min<std::size_t>(static_cast<std::size_t>(end - s), threshold - next);
+      while (s < stop) {
         const unsigned c = *s;
         if (c == p) break;
         const std::uint32_t where = (p << 8) | c;
@@ -228,14 +259,13 @@ void VlzCoder::row(const std::uint8_t* bytes, std::size_t n) {
           ++s;
           break;
         }
-        if (next >= threshold) break;
         arrays[where] = static_cast<std::uint16_t>(next);
         place[next] = where;
         ++next;
-        put(p);
+        *out++ = static_cast<std::uint16_t>(p);
         p = c;
         ++s;
-      } while (s < end);
+      }
       if (s == end) break;
       if (p >= 256) continue;
     }
@@ -303,14 +333,17 @@ void VlzCoder::row(const std::uint8_t* bytes, std::size_t n) {
       }
       ++next;
     }
-    put(p);
+    *out++ = static_cast<std::uint16_t>(p);
     if (assigned >= threshold) {
-      if (width < 12) {
-        ++width;
+      // The codes so far go out at the old width.
+      if (m_width < 12) {
+        pack(codes, static_cast<std::size_t>(out - codes));
+        ++m_width;
         threshold <<= 1;
       } else {
-        put(kClear);
-        width = 9;
+        *out++ = kClear;
+        pack(codes, static_cast<std::size_t>(out - codes));
+        m_width = 9;
         threshold = 512;
         next = kFirstFree;
         std::fill(place + kFirstFree, place + kMaxCodes, kNowhere);
@@ -319,16 +352,14 @@ void VlzCoder::row(const std::uint8_t* bytes, std::size_t n) {
         m_clear_runs.reset();
         m_set_runs.reset();
       }
+      out = codes;
     }
     p = c;
   }
+  pack(codes, static_cast<std::size_t>(out - codes));
   m_p = p;
   m_next = next;
-  m_width = width;
   m_threshold = threshold;
-  m_acc = acc;
-  m_nacc = nacc;
-  m_used = static_cast<std::size_t>(dst - m_buffer.data());
 }
 
 class VlzWriter final : public Writer {
@@ -353,7 +384,7 @@ class VlzWriter final : public Writer {
   bool write_body(ByteSink& out, RowSource& rows, const WriteContext& context) override {
     const PictureSize size = rows.size();
     std::vector<std::uint8_t> row(size.width_bytes);
-    VlzCoder coder(kFlushAt + 3 * std::size_t{size.width_bytes} + 8);
+    VlzCoder coder(size.width_bytes, kFlushAt);
     std::uint64_t written = 0;
     auto flush = [&] {
       if (coder.used() == 0) return true;
