@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "formats/lzw.h"
@@ -145,7 +146,7 @@ class VlzCoder {
   VlzCoder(std::size_t row_bytes, std::size_t flush_at)
       : m_codes(row_bytes + 8, 0),
         // Twelve bits for each code of a row (a byte and a clear at most)
-        // past flush_at, and the eight bytes a store may reach beyond.
+        // past flush_at, and the sixteen bytes the stores may reach beyond.
         m_buffer(flush_at + 3 * row_bytes + 32, 0) {
     m_codes[0] = kClear;
     pack(m_codes.data(), 1);
@@ -178,31 +179,53 @@ class VlzCoder {
       default: pack_as<12>(codes, n); break;
     }
   }
-  // Four codes at a time make at most 48 bits, which go out with the up to
-  // 7 bits waiting in one 64-bit store; the whole bytes of it stay.
+  // Eight codes make W whole bytes: they go out behind the up to 7 bits
+  // waiting in two 64-bit stores, and the waiting bits come out of the top
+  // of the second. The lone codes at the end go one at a time.
   template <unsigned W>
   void pack_as(const std::uint16_t* codes, std::size_t n) {
+    static_assert(W > 8 && W <= 12);
     std::uint8_t* dst = m_buffer.data() + m_used;
     std::uint64_t acc = m_acc;
-    unsigned nacc = m_nacc;
-    auto push = [&](std::uint64_t bits, unsigned count) {
-      acc |= bits << nacc;
-      nacc += count;
-      store_le64(dst, acc);
-      dst += nacc >> 3;
-      acc >>= nacc & ~7u;
-      nacc &= 7;
-    };
+    const unsigned nacc = m_nacc;
     std::size_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-      push(std::uint64_t{codes[i]} | (std::uint64_t{codes[i + 1]} << W) | (std::uint64_t{codes[i + 2]} << (2 * W)) |
-               (std::uint64_t{codes[i + 3]} << (3 * W)),
-           4 * W);
+    for (; i + 8 <= n; i += 8) {
+      std::uint64_t lo = 0, hi = 0;
+      // The eight codes at bits 0, W, 2W, ... of a 128-bit number.
+      [&]<std::size_t... J>(std::index_sequence<J...>) {
+        (place_code<W, J>(codes[i + J], lo, hi), ...);
+      }(std::make_index_sequence<8>{});
+      const std::uint64_t first = acc | (lo << nacc);
+      const std::uint64_t second = (hi << nacc) | ((lo >> 1) >> (63 - nacc));
+      store_le64(dst, first);
+      store_le64(dst + 8, second);
+      dst += W;
+      acc = second >> (8 * W - 64);
     }
-    for (; i < n; ++i) push(codes[i], W);
+    unsigned bits = nacc;
+    for (; i < n; ++i) {
+      acc |= std::uint64_t{codes[i]} << bits;
+      bits += W;
+      store_le64(dst, acc);
+      dst += bits >> 3;
+      acc >>= bits & ~7u;
+      bits &= 7;
+    }
     m_used = static_cast<std::size_t>(dst - m_buffer.data());
     m_acc = acc;
-    m_nacc = nacc;
+    m_nacc = bits;
+  }
+  template <unsigned W, std::size_t J>
+  static void place_code(std::uint64_t code, std::uint64_t& lo, std::uint64_t& hi) {
+    constexpr unsigned bit = static_cast<unsigned>(J) * W;
+    if constexpr (bit + W <= 64) {
+      lo |= code << bit;
+    } else if constexpr (bit < 64) {
+      lo |= code << bit;
+      hi |= code >> (64 - bit);
+    } else {
+      hi |= code << (bit - 64);
+    }
   }
 
   // arrays: the pairs with a one-byte prefix, then the clear and the set
