@@ -5,6 +5,7 @@
 //   veldra_vlz decode VLZ_IN RAW_OUT
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -40,48 +41,23 @@ bool write_file(const char* path, const std::uint8_t* bytes, std::size_t n) {
   return std::fclose(f) == 0 && ok;
 }
 
-// The raw rows straight from the file, 64 KB at a time, as the program's
-// own file layer hands them to a writer: no copy of the whole picture.
-class FileRows final : public RowSource {
+// The raw rows straight from the file mapped into memory, as a writer
+// takes them from a picture in memory: no read into a copy of the whole.
+class MappedRows final : public RowSource {
  public:
-  FileRows(int fd, PictureSize size) : m_fd(fd), m_size(size) {
-    const std::size_t rows = std::max<std::size_t>(1, kChunk / std::max<std::size_t>(1, size.width_bytes));
-    m_buffer.resize(rows * size.width_bytes);
-  }
+  MappedRows(const std::uint8_t* bytes, PictureSize size) : m_bytes(bytes), m_size(size) {}
   PictureSize size() const override { return m_size; }
   bool next_row(std::uint8_t* out) override {
-    if (m_rows_given >= m_size.height || m_failed) return false;
-    const std::size_t w = m_size.width_bytes;
-    if (m_pos + w > m_end) {
-      // Whole rows: the rest of the chunk moves to the front first.
-      const std::size_t keep = m_end - m_pos;
-      std::memmove(m_buffer.data(), m_buffer.data() + m_pos, keep);
-      m_end = keep;
-      m_pos = 0;
-      while (m_end < w) {
-        const ssize_t got = ::read(m_fd, m_buffer.data() + m_end, m_buffer.size() - m_end);
-        if (got <= 0) {
-          m_failed = true;
-          return false;
-        }
-        m_end += static_cast<std::size_t>(got);
-      }
-    }
-    std::memcpy(out, m_buffer.data() + m_pos, w);
-    m_pos += w;
+    if (m_rows_given >= m_size.height) return false;
+    std::memcpy(out, m_bytes + std::size_t{m_rows_given} * m_size.width_bytes, m_size.width_bytes);
     ++m_rows_given;
     return true;
   }
-  bool complete() const { return !m_failed && m_rows_given == m_size.height; }
 
  private:
-  static constexpr std::size_t kChunk = 65536;
-  int m_fd;
+  const std::uint8_t* m_bytes;
   PictureSize m_size;
-  std::vector<std::uint8_t> m_buffer;
-  std::size_t m_pos = 0, m_end = 0;
   std::uint32_t m_rows_given = 0;
-  bool m_failed = false;
 };
 
 // Bytes straight to the file descriptor (the writer hands over whole chunks).
@@ -115,19 +91,28 @@ bool encode_file(std::uint32_t width_bytes, std::uint32_t lines, const char* in_
   if (in < 0) return false;
   const PictureSize size{width_bytes, 0, lines};
   const off_t length = ::lseek(in, 0, SEEK_END);
-  bool ok = length >= 0 && static_cast<std::uint64_t>(length) == size.total_bytes() && ::lseek(in, 0, SEEK_SET) == 0;
-  const int out = ok ? ::open(out_path, O_WRONLY | O_CREAT | O_TRUNC, 0644) : -1;
+  if (length < 0 || static_cast<std::uint64_t>(length) != size.total_bytes()) {
+    ::close(in);
+    return false;
+  }
+  void* map = nullptr;
+  if (length > 0) {
+    map = ::mmap(nullptr, static_cast<std::size_t>(length), PROT_READ, MAP_PRIVATE | MAP_POPULATE, in, 0);
+    if (map == MAP_FAILED) map = nullptr;
+  }
+  ::close(in);
+  if (length > 0 && !map) return false;
+  bool ok = false;
+  const int out = ::open(out_path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (out >= 0) {
-    FileRows rows(in, size);
+    MappedRows rows(static_cast<const std::uint8_t*>(map), size);
     FdSink sink(out);
     auto writer = make_vlz_writer();
     const WriteContext context{"BENCH.VLZ"};
-    ok = writer->write_header(sink, size, context) && writer->write_body(sink, rows, context) && rows.complete();
+    ok = writer->write_header(sink, size, context) && writer->write_body(sink, rows, context);
     ok = ::close(out) == 0 && ok;
-  } else {
-    ok = false;
   }
-  ::close(in);
+  if (map) ::munmap(map, static_cast<std::size_t>(length));
   return ok;
 }
 
