@@ -237,6 +237,15 @@ class VlzCoder {
   // Where each code in use is held: an index into the arrays, or
   // kInHash | slot; kNowhere for the roots and the codes not in use.
   std::vector<std::uint32_t> m_place = std::vector<std::uint32_t>(kMaxCodes, kNowhere);
+  // The pair array's run marks: the clear and end codes, never strings,
+  // stand at 00 00 and FF FF, so the pair loop stops where a run starts.
+  const bool m_marked = [this] {
+    m_arrays[0x0000] = kClear;
+    m_place[kClear] = 0x0000;
+    m_arrays[0xFFFF] = kEnd;
+    m_place[kEnd] = 0xFFFF;
+    return true;
+  }();
   Runs m_clear_runs{0x00}, m_set_runs{0xFF};
 
   unsigned m_width = 9, m_threshold = 512, m_next = kFirstFree;
@@ -267,32 +276,55 @@ void VlzCoder::row(const std::uint8_t* bytes, std::size_t n) {
   unsigned p = m_p, next = m_next, threshold = m_threshold;
 
   while (s < end) {
-    if (p < 256) {
-      // From a one-byte string the pair array answers alone, unless the
-      // byte repeats (a run, which the general step below follows) or the
-      // new code changes the width or fills the table (the step below
+    if (p < 256 && s > bytes) {
+      // From a one-byte string, which is then the byte before, the pair
+      // array answers alone until a string of two or more bytes is found,
+      // a run of clear or set bytes starts (the array holds marks there) or
+      // the new code changes the width or fills the table (the step below
       // from `stop` on). In noise nearly every byte comes through here.
       const std::uint8_t* const stop = s + std::min<std::size_t>(static_cast<std::size_t>(end - s), threshold - next);
-      while (s < stop) {
-        const unsigned c = *s;
-        if (c == p) break;
-        const std::uint32_t where = (p << 8) | c;
-        if (const unsigned code = arrays[where]; place[code] == where) {
-          p = code;
-          ++s;
-          break;
-        }
+      // The byte before and the byte, as one big-endian pair.
+      auto pair_at = [](const std::uint8_t* at) {
+        std::uint16_t v;
+        std::memcpy(&v, at - 1, 2);
+        if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap16(v);
+        return std::uint32_t{v};
+      };
+      // A new pair: its code, and the byte before goes out.
+      auto add = [&](std::uint32_t where) {
         arrays[where] = static_cast<std::uint16_t>(next);
         place[next] = where;
         ++next;
-        *out++ = static_cast<std::uint16_t>(p);
-        p = c;
-        ++s;
+        *out++ = static_cast<std::uint16_t>(where >> 8);
+      };
+      // Two bytes a turn, then the last one.
+      for (; s + 1 < stop; s += 2) {
+        const std::uint32_t first = pair_at(s);
+        if (place[arrays[first]] == first) break;
+        add(first);
+        const std::uint32_t second = pair_at(s + 1);
+        if (place[arrays[second]] == second) {
+          ++s;
+          break;
+        }
+        add(second);
       }
+      if (s + 1 == stop) {
+        if (const std::uint32_t where = pair_at(s); place[arrays[where]] != where) {
+          add(where);
+          ++s;
+        }
+      }
+      if (s < stop) {
+        if (const unsigned found = arrays[pair_at(s)]; found >= kFirstFree) {
+          p = found;
+          ++s;
+          continue;
+        }
+      }
+      p = s[-1];  // and a run mark leaves the byte to the step below
       if (s == end) break;
-      if (p >= 256) continue;
     }
-
     // One byte, any prefix.
     const unsigned c = *s++;
     std::uint32_t where;  // where the string p + c is held or goes
@@ -337,11 +369,15 @@ void VlzCoder::row(const std::uint8_t* bytes, std::size_t n) {
         continue;
       }
       where = p < 256 ? (p << 8) | c : kPairs + (c ? kMaxCodes : 0) + p;
-      if (const unsigned code = arrays[where]; place[code] == where) {
-        p = code;
-        continue;
+      // The run marks stay: a run's byte after itself is not in the table
+      // when the jump above did not take it.
+      if (p != c) {
+        if (const unsigned code = arrays[where]; place[code] == where) {
+          p = code;
+          continue;
+        }
+        if (next < kMaxCodes) arrays[where] = static_cast<std::uint16_t>(next);
       }
-      if (next < kMaxCodes) arrays[where] = static_cast<std::uint16_t>(next);
     }
     // Not in the table: the prefix goes out and (room permitting) the
     // string prefix + c becomes the next code.
@@ -433,7 +469,9 @@ class VlzWriter final : public Writer {
   }
 
  private:
-  static constexpr std::size_t kFlushAt = 16384;
+  // The codes go to the sink 256 KB at a time: a file system charges each
+  // write a good deal besides its bytes.
+  static constexpr std::size_t kFlushAt = 262144;
 
   std::uint64_t m_length_field = 0;
 };
