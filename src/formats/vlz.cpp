@@ -148,6 +148,13 @@ class VlzCoder {
         // Twelve bits for each code of a row (a byte and a clear at most)
         // past flush_at, and the sixteen bytes the stores may reach beyond.
         m_buffer(flush_at + 3 * row_bytes + 32, 0) {
+    // The pair array's run marks: the clear and end codes, never strings,
+    // stand at 00 00 and FF FF (and a clear leaves them), so the pair loop
+    // stops where a run of clear or set bytes starts.
+    m_arrays[0x0000] = kClear;
+    m_place[kClear] = 0x0000;
+    m_arrays[0xFFFF] = kEnd;
+    m_place[kEnd] = 0xFFFF;
     m_codes[0] = kClear;
     pack(m_codes.data(), 1);
   }
@@ -235,17 +242,9 @@ class VlzCoder {
   std::vector<std::uint16_t> m_hash_taken = std::vector<std::uint16_t>(kMaxCodes, 0);
   std::size_t m_hash_count = 0;
   // Where each code in use is held: an index into the arrays, or
-  // kInHash | slot; kNowhere for the roots and the codes not in use.
+  // kInHash | slot; kNowhere for the roots and the codes not in use (the
+  // marks aside).
   std::vector<std::uint32_t> m_place = std::vector<std::uint32_t>(kMaxCodes, kNowhere);
-  // The pair array's run marks: the clear and end codes, never strings,
-  // stand at 00 00 and FF FF, so the pair loop stops where a run starts.
-  const bool m_marked = [this] {
-    m_arrays[0x0000] = kClear;
-    m_place[kClear] = 0x0000;
-    m_arrays[0xFFFF] = kEnd;
-    m_place[kEnd] = 0xFFFF;
-    return true;
-  }();
   Runs m_clear_runs{0x00}, m_set_runs{0xFF};
 
   unsigned m_width = 9, m_threshold = 512, m_next = kFirstFree;
@@ -362,8 +361,20 @@ void VlzCoder::row(const std::uint8_t* bytes, std::size_t n) {
       runs = c == 0x00 ? &m_clear_runs : &m_set_runs;
       if (const unsigned length = runs->length_of_code[p]; length && length < runs->longest) {
         const std::size_t most = std::min<std::size_t>(runs->longest - length, static_cast<std::size_t>(end - s) + 1);
+        // m: how many bytes from c on are c, at most `most`; eight at a time.
         std::size_t m = 1;
-        while (m < most && s[m - 1] == c) ++m;
+        const std::uint64_t all_c = c ? ~std::uint64_t{0} : 0;
+        for (;;) {
+          if (m + 8 > most) {
+            while (m < most && s[m - 1] == c) ++m;
+            break;
+          }
+          if (const std::uint64_t differ = load_le64(s + m - 1) ^ all_c) {
+            m += static_cast<std::size_t>(std::countr_zero(differ)) / 8;
+            break;
+          }
+          m += 8;
+        }
         p = runs->code_of_length[length + m];
         s += m - 1;
         continue;
