@@ -273,6 +273,17 @@ void VlzCoder::row(const std::uint8_t* bytes, std::size_t n) {
   std::uint16_t* const codes = m_codes.data();
   std::uint16_t* out = codes;
   unsigned p = m_p, next = m_next, threshold = m_threshold;
+  // The hash slot of (prefix, byte): where it is held, or the empty slot
+  // where it goes; the entry found there (0 when empty).
+  auto probe = [slots](std::uint32_t key, std::size_t& slot) {
+    slot = slot_of(key);
+    std::uint32_t e = slots[slot];
+    while (e != 0 && (e >> 12) != key) {
+      slot = (slot + 1) & (kHashSlots - 1);
+      e = slots[slot];
+    }
+    return e;
+  };
 
   while (s < end) {
     if (p < 256 && s > bytes) {
@@ -318,6 +329,27 @@ void VlzCoder::row(const std::uint8_t* bytes, std::size_t n) {
         if (const unsigned found = arrays[pair_at(s)]; found >= kFirstFree) {
           p = found;
           ++s;
+          // In noise the byte after a pair seldom makes a known string:
+          // straight to the hash and back to the pairs. The codes made
+          // since `stop` was set are fewer than the bytes taken, so this
+          // one neither changes the width nor fills the table.
+          if (s < stop) {
+            if (const unsigned c = *s; static_cast<std::uint8_t>(c + 1) > 1) {
+              const std::uint32_t key = (p << 8) | c;
+              std::size_t slot;
+              if (const std::uint32_t e = probe(key, slot)) {
+                p = e & 0xFFF;
+              } else {
+                slots[slot] = (key << 12) | next;
+                m_hash_taken[m_hash_count++] = static_cast<std::uint16_t>(slot);
+                place[next] = kInHash | static_cast<std::uint32_t>(slot);
+                ++next;
+                *out++ = static_cast<std::uint16_t>(p);
+                p = c;
+              }
+              ++s;
+            }
+          }
           continue;
         }
       }
@@ -338,13 +370,8 @@ void VlzCoder::row(const std::uint8_t* bytes, std::size_t n) {
         if (next < kMaxCodes) arrays[where] = static_cast<std::uint16_t>(next);
       } else {
         const std::uint32_t key = (p << 8) | c;
-        std::size_t slot = slot_of(key);
-        std::uint32_t e = slots[slot];
-        while (e != 0 && (e >> 12) != key) {
-          slot = (slot + 1) & (kHashSlots - 1);
-          e = slots[slot];
-        }
-        if (e != 0) {
+        std::size_t slot;
+        if (const std::uint32_t e = probe(key, slot)) {
           p = e & 0xFFF;
           continue;
         }
