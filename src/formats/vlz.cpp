@@ -8,6 +8,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 #include "formats/lzw.h"
 
 namespace veldra::formats {
@@ -197,11 +201,28 @@ class VlzCoder {
     const unsigned nacc = m_nacc;
     std::size_t i = 0;
     for (; i + 8 <= n; i += 8) {
-      std::uint64_t lo = 0, hi = 0;
       // The eight codes at bits 0, W, 2W, ... of a 128-bit number.
+      std::uint64_t lo = 0, hi = 0;
+#if defined(__SSE2__) && defined(__x86_64__)
+      {
+        // Neighbours in 32-bit lanes (c0 + c1 * 2^W), then lane pairs in
+        // 64-bit halves of 4W bits each.
+        const __m128i v = _mm_madd_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(codes + i)),
+                                         _mm_set1_epi32(static_cast<int>((1u << W) << 16 | 1u)));
+        const __m128i halves =
+            _mm_or_si128(_mm_and_si128(v, _mm_set1_epi64x((std::int64_t{1} << (2 * W)) - 1)),
+                         _mm_srli_epi64(_mm_and_si128(v, _mm_set1_epi64x(static_cast<std::int64_t>(0xFFFFFFFF00000000ull))),
+                                        32 - 2 * W));
+        const auto low_half = static_cast<std::uint64_t>(_mm_cvtsi128_si64(halves));
+        const auto high_half = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(halves, halves)));
+        lo = low_half | (high_half << (4 * W));
+        hi = high_half >> (64 - 4 * W);
+      }
+#else
       [&]<std::size_t... J>(std::index_sequence<J...>) {
         (place_code<W, J>(codes[i + J], lo, hi), ...);
       }(std::make_index_sequence<8>{});
+#endif
       const std::uint64_t first = acc | (lo << nacc);
       const std::uint64_t second = (hi << nacc) | ((lo >> 1) >> (63 - nacc));
       store_le64(dst, first);
