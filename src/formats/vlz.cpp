@@ -509,12 +509,12 @@ class VlzWriter final : public Writer {
       const bool ok = out.write(coder.data(), coder.used());
       written += coder.used();
       coder.emptied();
-      if (context.progress) context.progress();
       return ok;
     };
-    while (rows.next_row(row.data())) {
+    for (std::uint32_t y = 0; rows.next_row(row.data()); ++y) {
       coder.row(row.data(), row.size());
       if (coder.used() >= kFlushAt && !flush()) return false;
+      if ((y & 255) == 255 && context.progress) context.progress();
     }
     coder.finish();
     if (!flush()) return false;
