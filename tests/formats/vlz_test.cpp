@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "formats/bitmap.h"
@@ -143,6 +146,80 @@ TEST(VlzTest, TinyPictureGivesTheExactBytes) {
       0x00, 0x83, 0x08, 0x14, 0x12, 0x10,
   };
   EXPECT_EQ(file, want);
+}
+
+// The code stream the format asks for, the slow way: greedy LZW over the
+// picture's bytes as one stream, a plain map for the dictionary, codes as
+// wide as the reader expects them (test::LzwCodeWriter), a clear as soon as
+// the reader's table is full, and the end code as wide as the code before it.
+Bytes reference_stream(const Bytes& bytes) {
+  test::LzwCodeWriter w(8);
+  std::map<std::pair<unsigned, unsigned>, unsigned> table;
+  unsigned next = 258;
+  w.code(256);
+  int last_width = w.width;
+  if (!bytes.empty()) {
+    unsigned p = bytes[0];
+    for (std::size_t i = 1; i < bytes.size(); ++i) {
+      const unsigned c = bytes[i];
+      if (auto it = table.find({p, c}); it != table.end()) {
+        p = it->second;
+        continue;
+      }
+      if (next < 4096) table[{p, c}] = next++;
+      w.code(p);
+      if (w.next == 4096) {
+        w.code(256);
+        table.clear();
+        next = 258;
+      }
+      p = c;
+    }
+    last_width = w.width;
+    w.code(p);
+  }
+  w.raw(257, last_width);
+  return w.finish();
+}
+
+TEST(VlzTest, CoderMatchesAPlainReferenceOnRandomPictures) {
+  std::mt19937 rng(20240611);
+  auto pick = [&rng](std::uint32_t lo, std::uint32_t hi) { return std::uniform_int_distribution<std::uint32_t>(lo, hi)(rng); };
+  enum Kind { Noise, Runs, TextLike, Mixed };
+  const std::size_t sizes[] = {0, 1, 2, 3, 255, 4096, 5000, 20000, 65540, 100000};
+  for (int kind = Noise; kind <= Mixed; ++kind) {
+    for (std::size_t size : sizes) {
+      SCOPED_TRACE("kind " + std::to_string(kind) + ", " + std::to_string(size) + " bytes");
+      // Any row length that divides the size and keeps the height in a
+      // 16-bit field (the coder runs over the rows as one stream).
+      std::vector<std::uint32_t> widths;
+      for (std::uint32_t w = 1; w <= 3000 && w <= std::max<std::size_t>(size, 1); ++w)
+        if (size % w == 0 && size / w <= 0xFFFF) widths.push_back(w);
+      const std::uint32_t width = widths[pick(0, static_cast<std::uint32_t>(widths.size() - 1))];
+      Bitmap b = picture(width, static_cast<std::uint32_t>(size / width));
+      std::size_t i = 0;
+      while (i < size) {
+        const int k = kind == Mixed ? static_cast<int>(pick(Noise, TextLike)) : kind;
+        const std::size_t span = std::min<std::size_t>(size - i, k == Runs ? pick(1, 9000) : pick(1, 3000));
+        const std::uint8_t run_byte = pick(0, 3) == 0 ? static_cast<std::uint8_t>(pick(0, 255)) : pick(0, 1) ? 0xFF : 0x00;
+        for (std::size_t j = 0; j < span; ++j, ++i) {
+          if (k == Noise) b.bytes[i] = static_cast<std::uint8_t>(pick(0, 255));
+          // Long runs of one byte, now and then broken by another.
+          else if (k == Runs) b.bytes[i] = pick(0, 999) == 0 ? static_cast<std::uint8_t>(pick(0, 255)) : run_byte;
+          // Mostly white with a few stroke patterns, as scanned text is.
+          else b.bytes[i] = pick(0, 3) ? 0x00 : static_cast<std::uint8_t>(0x03u << (2 * pick(0, 3)) | (pick(0, 7) ? 0 : 0xF0));
+        }
+      }
+      const Bytes file = encode(b, "");
+      ASSERT_GE(file.size(), 21u);
+      const Bytes want = reference_stream(b.bytes);
+      ASSERT_EQ(le32(&file[11]), 6u + want.size());
+      ASSERT_TRUE(Bytes(file.begin() + 21, file.end()) == want);
+      DecodedPicture d = decode(file);
+      EXPECT_TRUE(d.result.is_complete()) << d.result.detail;
+      EXPECT_TRUE(d.bitmap.bytes == b.bytes);
+    }
+  }
 }
 
 TEST(VlzTest, NameBlockIsCutTo63Bytes) {
