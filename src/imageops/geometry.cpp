@@ -1,8 +1,10 @@
 #include "imageops/geometry.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <map>
+#include <numeric>
 #include <optional>
 
 #include "core/page_lines.h"
@@ -12,25 +14,48 @@ namespace veldra::imageops {
 
 namespace {
 
+// Calls visit(l, line, rest) for lines top .. top + lines - 1 through
+// cursor c, `rest` counting the lines from this one to the end of the run
+// in its block. The lines of a block lie one after another in it, so the
+// cursor is set once per block.
+template <typename Visit>
+void for_lines(core::PageStore& page, core::Cursor c, std::uint32_t top, std::uint32_t lines, Visit visit) {
+  const std::uint32_t per_block = page.lines_per_block();
+  const std::size_t width = page.width();
+  for (std::uint32_t l = 0; l < lines;) {
+    const std::uint32_t run = std::min(lines - l, per_block - (top + l) % per_block);
+    std::uint8_t* line = page.line(c, top + l);
+    for (std::uint32_t k = 0; k < run; ++k, line += width) visit(l + k, line, run - k);
+    l += run;
+  }
+}
+
+// Lines this far ahead in the block are fetched early: walking down a
+// column, each line is a new cache line.
+constexpr std::uint32_t kAhead = 8;
+
 void read_block(core::PageStore& page, std::uint32_t top, std::uint32_t left, std::uint32_t lines,
                 std::uint32_t bytes, std::uint8_t* out) {
-  for (std::uint32_t l = 0; l < lines; ++l)
-    std::memcpy(out + static_cast<std::size_t>(l) * bytes, page.line(core::kReadCursor, top + l) + left, bytes);
+  const std::size_t width = page.width();
+  for_lines(page, core::kReadCursor, top, lines, [&](std::uint32_t l, const std::uint8_t* line, std::uint32_t rest) {
+    if (rest > kAhead) __builtin_prefetch(line + kAhead * width + left);
+    std::memcpy(out + static_cast<std::size_t>(l) * bytes, line + left, bytes);
+  });
 }
 
 void write_block(core::PageStore& page, std::uint32_t top, std::uint32_t left, std::uint32_t lines,
                  std::uint32_t bytes, const std::uint8_t* in) {
-  for (std::uint32_t l = 0; l < lines; ++l)
-    std::memcpy(page.line(core::kWriteCursor, top + l) + left, in + static_cast<std::size_t>(l) * bytes, bytes);
+  const std::size_t width = page.width();
+  for_lines(page, core::kWriteCursor, top, lines, [&](std::uint32_t l, std::uint8_t* line, std::uint32_t rest) {
+    if (rest > kAhead) __builtin_prefetch(line + kAhead * width + left, 1);
+    std::memcpy(line + left, in + static_cast<std::size_t>(l) * bytes, bytes);
+  });
 }
 
 // Transposes a tile of `strips` strips of 8 lines by `bytes` byte columns
 // into one of `bytes` strips by `strips` byte columns.
 void transpose_tile(const std::uint8_t* in, std::uint32_t strips, std::uint32_t bytes, std::uint8_t* out) {
-  for (std::uint32_t s = 0; s < strips; ++s)
-    for (std::uint32_t c = 0; c < bytes; ++c)
-      transpose_block(in + static_cast<std::size_t>(8 * s) * bytes + c, bytes,
-                      out + static_cast<std::size_t>(8 * c) * strips + s, strips);
+  transpose_strips(in, bytes, strips, bytes, out, strips);
 }
 
 }  // namespace
@@ -45,7 +70,7 @@ std::uint32_t rotate_square(core::PageStore& page, const Range& range, LineProgr
   // pels: a tile and its mirror image across the diagonal are read, each
   // is transposed, and they are written back in each other's place. Tiles
   // keep the work in the cache however wide the square is.
-  constexpr std::uint32_t kTile = 32;
+  constexpr std::uint32_t kTile = 64;
   std::vector<std::uint8_t> a(8 * kTile * kTile), b(a.size()), turned(a.size());
   const std::uint32_t tiles = (side + kTile - 1) / kTile;
   for (std::uint32_t i = 0; i < tiles; ++i) {
@@ -100,9 +125,92 @@ LineScaler::LineScaler(std::uint32_t old_bytes, std::uint32_t new_bytes)
     sum -= new_bytes;
   }
   find_windows();
+  find_groups();
+}
+
+void LineScaler::find_groups() {
+  const std::uint32_t g = std::gcd(m_old_bytes, m_new_bytes);
+  const std::uint32_t p = m_new_bytes / g, q = m_old_bytes / g;
+  if (p > 8 || q > 8 || p == q) return;
+  // Each output pel's source pel, counted from the source's first; -1 is
+  // the pel before the source, which reads as clear (the pels the sum does
+  // not reach). The path is taken only if every group repeats the first,
+  // q bytes further on.
+  auto source_pel = [&](std::size_t o) -> std::int64_t {
+    if (m_byte[o] >= m_old_bytes) return -1;
+    return std::int64_t{8} * m_byte[o] + 7 - m_shift[o];
+  };
+  bool left = false;
+  for (std::size_t o = 0; o < std::size_t{8} * p; ++o) {
+    const std::int64_t first = source_pel(o);
+    if (first >= std::int64_t{8} * q) return;
+    left = left || first < 0;
+    for (std::size_t k = 1; k < g; ++k)
+      if (source_pel(o + 8 * p * k) != first + std::int64_t{8} * q * static_cast<std::int64_t>(k)) return;
+  }
+  // Table 0 for the byte before the group, 1 + e for its byte e. Output
+  // byte b of the group is byte b of the word in memory.
+  std::vector<std::uint64_t> tables(std::size_t{q + 1} * 256, 0);
+  for (std::size_t o = 0; o < std::size_t{8} * p; ++o) {
+    const std::int64_t pel = source_pel(o) + 8;
+    const std::size_t table = static_cast<std::size_t>(pel / 8);
+    const unsigned bit = 7 - static_cast<unsigned>(pel % 8);
+    const unsigned byte = static_cast<unsigned>(o / 8);
+    const unsigned at = (std::endian::native == std::endian::little ? 8 * byte : 56 - 8 * byte) + 7 - o % 8;
+    for (unsigned v = 0; v < 256; ++v)
+      if ((v >> bit) & 1) tables[table * 256 + v] |= std::uint64_t{1} << at;
+  }
+  m_group_tables = std::move(tables);
+  m_group_out = p;
+  m_group_in = q;
+  m_group_left = left;
+}
+
+template <unsigned kIn, bool kLeft>
+void LineScaler::scale_groups(const std::uint8_t* source, std::uint8_t* out, std::uint32_t bytes) const {
+  const std::uint64_t* tables = m_group_tables.data();
+  const std::uint32_t p = m_group_out;
+  std::uint32_t o = 0;
+  const std::uint8_t* in = source;
+  auto group = [&] {
+    std::uint64_t word = 0;
+    if constexpr (kLeft) word = tables[o == 0 ? 0 : in[-1]];
+    for (unsigned e = 0; e < kIn; ++e) word |= tables[256 * (e + 1) + in[e]];
+    return word;
+  };
+  // Whole words while a word fits; the next group overwrites the bytes
+  // past this one's.
+  for (; o + 8 <= bytes; o += p, in += kIn) {
+    const std::uint64_t word = group();
+    std::memcpy(out + o, &word, 8);
+  }
+  for (; o < bytes; o += p, in += kIn) {
+    std::uint8_t word[8];
+    const std::uint64_t value = group();
+    std::memcpy(word, &value, 8);
+    std::memcpy(out + o, word, std::min(p, bytes - o));
+  }
 }
 
 void LineScaler::scale(const std::uint8_t* source, std::uint8_t* out, std::uint32_t bytes) const {
+  if (m_group_out != 0) {
+    bytes = std::min(bytes, m_new_bytes);
+    switch (m_group_in * 2 + (m_group_left ? 1 : 0)) {
+#define VELDRA_GROUP_CASE(q)                                        \
+  case 2 * q: return scale_groups<q, false>(source, out, bytes); \
+  case 2 * q + 1: return scale_groups<q, true>(source, out, bytes);
+      VELDRA_GROUP_CASE(1)
+      VELDRA_GROUP_CASE(2)
+      VELDRA_GROUP_CASE(3)
+      VELDRA_GROUP_CASE(4)
+      VELDRA_GROUP_CASE(5)
+      VELDRA_GROUP_CASE(6)
+      VELDRA_GROUP_CASE(7)
+      VELDRA_GROUP_CASE(8)
+#undef VELDRA_GROUP_CASE
+      default: break;
+    }
+  }
   const std::uint32_t* byte = m_byte.data();
   const std::uint8_t* shift = m_shift.data();
   const Window* window = m_windows.data();

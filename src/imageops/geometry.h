@@ -60,6 +60,18 @@ class LineScaler {
   };
   std::vector<Window> m_windows;
   std::vector<std::uint8_t> m_patterns;
+  // Where the sizes have a small common measure (old = q * g and
+  // new = p * g bytes, p and q at most 8), output bytes p k .. p k + p - 1
+  // take their pels from source bytes q k .. q k + q - 1 (and, growing, the
+  // last pel of the byte before them) in the same way for every k: one table
+  // per source byte gives its pels' share of the p output bytes.
+  void find_groups();
+  template <unsigned kIn, bool kLeft>
+  void scale_groups(const std::uint8_t* source, std::uint8_t* out, std::uint32_t bytes) const;
+  std::uint32_t m_group_out = 0;  // p; 0 where there is no such measure
+  std::uint32_t m_group_in = 0;   // q
+  bool m_group_left = false;      // whether the byte before the group is read
+  std::vector<std::uint64_t> m_group_tables;
 };
 
 // Which source line (counted from the range's top) SCALE writes into
