@@ -7,6 +7,10 @@
 #include <numeric>
 #include <optional>
 
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "core/page_lines.h"
 #include "imageops/line_kernels.h"
 
@@ -126,6 +130,96 @@ LineScaler::LineScaler(std::uint32_t old_bytes, std::uint32_t new_bytes)
   }
   find_windows();
   find_groups();
+  find_selection();
+}
+
+namespace {
+
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(VELDRA_NO_CLONES)
+#define VELDRA_SELECT_PELS 1
+// Gathering masked bits in one instruction is quick on Intel processors
+// and on AMD's from Zen 3; earlier AMD ones take it a bit at a time, and
+// the per-byte windows are quicker there.
+bool quick_bit_gather() {
+  static const bool quick =
+      __builtin_cpu_supports("bmi2") &&
+      (__builtin_cpu_is("intel") || (__builtin_cpu_is("amd") && !__builtin_cpu_is("bdver4") &&
+                                     !__builtin_cpu_is("znver1") && !__builtin_cpu_is("znver2")));
+  return quick;
+}
+
+__attribute__((target("bmi2"))) std::uint32_t gather_bits(std::uint32_t value, std::uint32_t mask) {
+  return _pext_u32(value, mask);
+}
+#endif
+
+}  // namespace
+
+void LineScaler::find_selection() {
+#if defined(VELDRA_SELECT_PELS)
+  if (m_new_bytes >= m_old_bytes || m_group_out != 0 || !quick_bit_gather()) return;
+  const std::size_t chunks = (std::size_t{m_old_bytes} + 3) / 4;
+  std::vector<std::uint32_t> select(chunks, 0);
+  std::int64_t last = -1;
+  for (std::size_t o = 0; o < m_byte.size(); ++o) {
+    if (m_byte[o] >= m_old_bytes) return;
+    const std::int64_t pel = std::int64_t{8} * m_byte[o] + 7 - m_shift[o];
+    if (pel <= last) return;
+    last = pel;
+    select[static_cast<std::size_t>(pel / 32)] |= 0x80000000u >> (pel % 32);
+  }
+  m_select_count.resize(chunks);
+  for (std::size_t i = 0; i < chunks; ++i) m_select_count[i] = static_cast<std::uint8_t>(std::popcount(select[i]));
+  m_select = std::move(select);
+#endif
+}
+
+void LineScaler::select_pels(const std::uint8_t* source, std::uint8_t* out, std::uint32_t bytes) const {
+#if defined(VELDRA_SELECT_PELS)
+  const std::uint32_t* select = m_select.data();
+  const std::uint8_t* count = m_select_count.data();
+  const std::size_t chunks = m_select.size(), whole = m_old_bytes / 4;
+  // The pels taken so far and not yet written: the last `pending` bits of
+  // `taken`, the first of them topmost.
+  std::uint64_t taken = 0;
+  unsigned pending = 0;
+  std::uint32_t o = 0;
+  std::size_t i = 0;
+  auto next = [&] {
+    std::uint32_t value = 0;
+    if (i < whole) {
+      std::memcpy(&value, source + 4 * i, 4);
+      if constexpr (std::endian::native == std::endian::little) value = __builtin_bswap32(value);
+    } else {
+      for (std::size_t k = 4 * i; k < 4 * i + 4; ++k) value = value << 8 | (k < m_old_bytes ? source[k] : 0u);
+    }
+    taken = taken << count[i] | gather_bits(value, select[i]);
+    pending += count[i];
+    ++i;
+  };
+  // Four bytes at a time; fewer than 32 bits wait, and a chunk adds at
+  // most 32.
+  while (o + 4 <= bytes && i < chunks) {
+    next();
+    if (pending >= 32) {
+      pending -= 32;
+      std::uint32_t word = static_cast<std::uint32_t>(taken >> pending);
+      if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap32(word);
+      std::memcpy(out + o, &word, 4);
+      o += 4;
+    }
+  }
+  // The rest a byte at a time, beginning with what is still pending.
+  for (;;) {
+    for (; pending >= 8 && o < bytes; pending -= 8) out[o++] = static_cast<std::uint8_t>(taken >> (pending - 8));
+    if (o >= bytes || i >= chunks) break;
+    next();
+  }
+#else
+  (void)source;
+  (void)out;
+  (void)bytes;
+#endif
 }
 
 void LineScaler::find_groups() {
@@ -193,6 +287,7 @@ void LineScaler::scale_groups(const std::uint8_t* source, std::uint8_t* out, std
 }
 
 void LineScaler::scale(const std::uint8_t* source, std::uint8_t* out, std::uint32_t bytes) const {
+  if (!m_select.empty()) return select_pels(source, out, std::min(bytes, m_new_bytes));
   if (m_group_out != 0) {
     bytes = std::min(bytes, m_new_bytes);
     switch (m_group_in * 2 + (m_group_left ? 1 : 0)) {

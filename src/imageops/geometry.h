@@ -72,6 +72,14 @@ class LineScaler {
   std::uint32_t m_group_in = 0;   // q
   bool m_group_left = false;      // whether the byte before the group is read
   std::vector<std::uint64_t> m_group_tables;
+  // Shrinking takes each source pel at most once and in order: the pels
+  // taken from each 32 source pels, as a mask with the first pel in the top
+  // bit, and how many they are. Used where the processor gathers masked
+  // bits in one step.
+  void find_selection();
+  void select_pels(const std::uint8_t* source, std::uint8_t* out, std::uint32_t bytes) const;
+  std::vector<std::uint32_t> m_select;
+  std::vector<std::uint8_t> m_select_count;
 };
 
 // Which source line (counted from the range's top) SCALE writes into
