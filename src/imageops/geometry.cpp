@@ -131,6 +131,7 @@ LineScaler::LineScaler(std::uint32_t old_bytes, std::uint32_t new_bytes)
   find_windows();
   find_groups();
   find_selection();
+  find_spreads();
 }
 
 namespace {
@@ -148,9 +149,16 @@ bool quick_bit_gather() {
   return quick;
 }
 
-__attribute__((target("bmi2"))) std::uint32_t gather_bits(std::uint32_t value, std::uint32_t mask) {
+__attribute__((target("bmi2"))) inline std::uint32_t gather_bits(std::uint32_t value, std::uint32_t mask) {
   return _pext_u32(value, mask);
 }
+
+__attribute__((target("bmi2"))) inline std::uint32_t deposit_bits(std::uint32_t value, std::uint32_t mask) {
+  return _pdep_u32(value, mask);
+}
+#define VELDRA_BMI2 __attribute__((target("bmi2")))
+#else
+#define VELDRA_BMI2
 #endif
 
 }  // namespace
@@ -174,7 +182,7 @@ void LineScaler::find_selection() {
 #endif
 }
 
-void LineScaler::select_pels(const std::uint8_t* source, std::uint8_t* out, std::uint32_t bytes) const {
+VELDRA_BMI2 void LineScaler::select_pels(const std::uint8_t* source, std::uint8_t* out, std::uint32_t bytes) const {
 #if defined(VELDRA_SELECT_PELS)
   const std::uint32_t* select = m_select.data();
   const std::uint8_t* count = m_select_count.data();
@@ -214,6 +222,87 @@ void LineScaler::select_pels(const std::uint8_t* source, std::uint8_t* out, std:
     for (; pending >= 8 && o < bytes; pending -= 8) out[o++] = static_cast<std::uint8_t>(taken >> (pending - 8));
     if (o >= bytes || i >= chunks) break;
     next();
+  }
+#else
+  (void)source;
+  (void)out;
+  (void)bytes;
+#endif
+}
+
+void LineScaler::find_spreads() {
+#if defined(VELDRA_SELECT_PELS)
+  if (m_new_bytes <= m_old_bytes || m_group_out != 0 || !quick_bit_gather()) return;
+  // Each output pel's source pel from the left, -1 for the clear ones the
+  // sum does not reach; those may only come first, and after them each pel
+  // takes the same source pel as the one before it or the next.
+  const std::size_t pels = m_byte.size();
+  auto source_pel = [&](std::size_t o) -> std::int64_t {
+    if (m_byte[o] >= m_old_bytes) return -1;
+    return std::int64_t{8} * m_byte[o] + 7 - m_shift[o];
+  };
+  std::vector<Spread> spreads((pels + 31) / 32);
+  std::size_t run = 0, longest = 1;
+  for (std::size_t o = 0; o < pels; ++o) {
+    const std::int64_t pel = source_pel(o);
+    const std::int64_t before = o == 0 ? -1 : source_pel(o - 1);
+    if (pel < 0) {
+      if (before >= 0) return;
+      continue;
+    }
+    if (before >= 0 && pel != before && pel != before + 1) return;
+    Spread& s = spreads[o / 32];
+    const std::uint32_t bit = 0x80000000u >> (o % 32);
+    if (s.deposit == 0 && s.fill == 0) {
+      s.byte = static_cast<std::uint32_t>(pel / 8);
+      s.shift = static_cast<std::uint8_t>(pel % 8);
+    }
+    const std::int64_t first = std::int64_t{8} * s.byte + s.shift;
+    s.drop = static_cast<std::uint8_t>(32 - (pel - first + 1));
+    if (o % 32 != 0 && pel == before) {
+      s.fill |= bit;
+      longest = std::max(longest, ++run);
+    } else {
+      s.deposit |= bit;
+      run = 1;
+    }
+  }
+  m_fill_steps = 0;
+  while ((std::size_t{1} << m_fill_steps) < longest) ++m_fill_steps;
+  m_spreads = std::move(spreads);
+#endif
+}
+
+VELDRA_BMI2 void LineScaler::spread_pels(const std::uint8_t* source, std::uint8_t* out, std::uint32_t bytes) const {
+#if defined(VELDRA_SELECT_PELS)
+  const std::size_t readable = std::size_t{m_old_bytes} + 1;
+  std::uint32_t o = 0;
+  for (const Spread& s : m_spreads) {
+    if (o >= bytes) break;
+    // The source pels from the first one taken, topmost; eight whole bytes
+    // where they lie in the source, else what there is.
+    std::uint64_t window = 0;
+    if (s.byte + 8 <= readable) {
+      std::memcpy(&window, source + s.byte, 8);
+      if constexpr (std::endian::native == std::endian::little) window = __builtin_bswap64(window);
+    } else {
+      for (std::size_t k = s.byte; k < s.byte + 8; ++k) window = window << 8 | (k < readable ? source[k] : 0u);
+    }
+    const auto taken = static_cast<std::uint32_t>((window << s.shift) >> 32 >> s.drop);
+    std::uint32_t value = deposit_bits(taken, s.deposit), fill = s.fill;
+    for (unsigned step = 0; step < m_fill_steps; ++step) {
+      value |= (value >> (1u << step)) & fill;
+      fill &= fill >> (1u << step);
+    }
+    if constexpr (std::endian::native == std::endian::little) value = __builtin_bswap32(value);
+    if (o + 4 <= bytes) {
+      std::memcpy(out + o, &value, 4);
+      o += 4;
+    } else {
+      std::uint8_t four[4];
+      std::memcpy(four, &value, 4);
+      for (std::size_t k = 0; o < bytes; ++k) out[o++] = four[k];
+    }
   }
 #else
   (void)source;
@@ -288,6 +377,7 @@ void LineScaler::scale_groups(const std::uint8_t* source, std::uint8_t* out, std
 
 void LineScaler::scale(const std::uint8_t* source, std::uint8_t* out, std::uint32_t bytes) const {
   if (!m_select.empty()) return select_pels(source, out, std::min(bytes, m_new_bytes));
+  if (!m_spreads.empty()) return spread_pels(source, out, std::min(bytes, m_new_bytes));
   if (m_group_out != 0) {
     bytes = std::min(bytes, m_new_bytes);
     switch (m_group_in * 2 + (m_group_left ? 1 : 0)) {

@@ -80,6 +80,20 @@ class LineScaler {
   void select_pels(const std::uint8_t* source, std::uint8_t* out, std::uint32_t bytes) const;
   std::vector<std::uint32_t> m_select;
   std::vector<std::uint8_t> m_select_count;
+  // Growing (in the same places) writes each source pel one or more times
+  // side by side, in order: for each 32 output pels, the source pels they
+  // take are spread to where their runs begin, and the runs are filled.
+  struct Spread {
+    std::uint32_t byte = 0;    // the source byte holding the first pel taken
+    std::uint8_t shift = 0;    // that pel's place in it, from the top
+    std::uint8_t drop = 32;    // 32 less the number of source pels taken
+    std::uint32_t deposit = 0; // the output pels that begin a run
+    std::uint32_t fill = 0;    // the output pels that repeat the pel before
+  };
+  void find_spreads();
+  void spread_pels(const std::uint8_t* source, std::uint8_t* out, std::uint32_t bytes) const;
+  std::vector<Spread> m_spreads;
+  unsigned m_fill_steps = 0;
 };
 
 // Which source line (counted from the range's top) SCALE writes into
