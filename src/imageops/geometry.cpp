@@ -128,10 +128,15 @@ LineScaler::LineScaler(std::uint32_t old_bytes, std::uint32_t new_bytes)
     }
     sum -= new_bytes;
   }
-  find_windows();
   find_groups();
   find_selection();
   find_spreads();
+  if (m_group_out == 0 && m_select.empty() && m_spreads.empty()) find_windows();
+}
+
+std::int64_t LineScaler::source_pel(std::size_t pel) const {
+  if (m_byte[pel] >= m_old_bytes) return -1;
+  return std::int64_t{8} * m_byte[pel] + 7 - m_shift[pel];
 }
 
 namespace {
@@ -170,8 +175,7 @@ void LineScaler::find_selection() {
   std::vector<std::uint32_t> select(chunks, 0);
   std::int64_t last = -1;
   for (std::size_t o = 0; o < m_byte.size(); ++o) {
-    if (m_byte[o] >= m_old_bytes) return;
-    const std::int64_t pel = std::int64_t{8} * m_byte[o] + 7 - m_shift[o];
+    const std::int64_t pel = source_pel(o);
     if (pel <= last) return;
     last = pel;
     select[static_cast<std::size_t>(pel / 32)] |= 0x80000000u >> (pel % 32);
@@ -233,14 +237,9 @@ VELDRA_BMI2 void LineScaler::select_pels(const std::uint8_t* source, std::uint8_
 void LineScaler::find_spreads() {
 #if defined(VELDRA_SELECT_PELS)
   if (m_new_bytes <= m_old_bytes || m_group_out != 0 || !quick_bit_gather()) return;
-  // Each output pel's source pel from the left, -1 for the clear ones the
-  // sum does not reach; those may only come first, and after them each pel
-  // takes the same source pel as the one before it or the next.
+  // The clear pels the sum does not reach may only come first; after them
+  // each pel takes the same source pel as the one before it or the next.
   const std::size_t pels = m_byte.size();
-  auto source_pel = [&](std::size_t o) -> std::int64_t {
-    if (m_byte[o] >= m_old_bytes) return -1;
-    return std::int64_t{8} * m_byte[o] + 7 - m_shift[o];
-  };
   std::vector<Spread> spreads((pels + 31) / 32);
   std::size_t run = 0, longest = 1;
   for (std::size_t o = 0; o < pels; ++o) {
@@ -315,14 +314,9 @@ void LineScaler::find_groups() {
   const std::uint32_t g = std::gcd(m_old_bytes, m_new_bytes);
   const std::uint32_t p = m_new_bytes / g, q = m_old_bytes / g;
   if (p > 8 || q > 8 || p == q) return;
-  // Each output pel's source pel, counted from the source's first; -1 is
-  // the pel before the source, which reads as clear (the pels the sum does
-  // not reach). The path is taken only if every group repeats the first,
-  // q bytes further on.
-  auto source_pel = [&](std::size_t o) -> std::int64_t {
-    if (m_byte[o] >= m_old_bytes) return -1;
-    return std::int64_t{8} * m_byte[o] + 7 - m_shift[o];
-  };
+  // A source pel of -1 is the pel before the source, which reads as clear.
+  // The path is taken only if every group repeats the first, q bytes
+  // further on.
   bool left = false;
   for (std::size_t o = 0; o < std::size_t{8} * p; ++o) {
     const std::int64_t first = source_pel(o);

@@ -47,6 +47,9 @@ class LineScaler {
   // come from the clear byte after the source.
   std::vector<std::uint32_t> m_byte;
   std::vector<std::uint8_t> m_shift;
+  // Output pel `pel`'s source pel counted from the source's first, or -1
+  // where the sum leaves it clear.
+  std::int64_t source_pel(std::size_t pel) const;
   // The quick way to an output byte whose eight pels come from 16
   // consecutive source pels: where those start, and the pattern that picks
   // the eight from them (two tables of 256 bytes, for the first and the
