@@ -133,7 +133,8 @@ void BM_Rotate(benchmark::State& state) {
 BENCHMARK(BM_Rotate)->Unit(benchmark::kMillisecond);
 
 // New size in percent of the old: shrinking, the same size, growing (cut
-// off at the page's edges).
+// off at the page's edges), and growing at a ratio of large numbers
+// (1024 to 1525 bytes).
 void BM_Scale(benchmark::State& state) {
   auto big = std::make_unique<BigPage>();
   core::LineProgress progress;
@@ -144,7 +145,7 @@ void BM_Scale(benchmark::State& state) {
   }
   report(state);
 }
-BENCHMARK(BM_Scale)->Arg(67)->Arg(100)->Arg(150)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Scale)->Arg(67)->Arg(100)->Arg(150)->Arg(149)->Unit(benchmark::kMillisecond);
 
 // The whole range stamped one line lower onto itself: the overlapping case
 // that runs from the bottom up.

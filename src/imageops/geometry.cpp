@@ -1,9 +1,15 @@
 #include "imageops/geometry.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <map>
+#include <numeric>
 #include <optional>
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "core/page_lines.h"
 #include "imageops/line_kernels.h"
@@ -12,25 +18,48 @@ namespace veldra::imageops {
 
 namespace {
 
+// Calls visit(l, line, rest) for lines top .. top + lines - 1 through
+// cursor c, `rest` counting the lines from this one to the end of the run
+// in its block. The lines of a block lie one after another in it, so the
+// cursor is set once per block.
+template <typename Visit>
+void for_lines(core::PageStore& page, core::Cursor c, std::uint32_t top, std::uint32_t lines, Visit visit) {
+  const std::uint32_t per_block = page.lines_per_block();
+  const std::size_t width = page.width();
+  for (std::uint32_t l = 0; l < lines;) {
+    const std::uint32_t run = std::min(lines - l, per_block - (top + l) % per_block);
+    std::uint8_t* line = page.line(c, top + l);
+    for (std::uint32_t k = 0; k < run; ++k, line += width) visit(l + k, line, run - k);
+    l += run;
+  }
+}
+
+// Lines this far ahead in the block are fetched early: walking down a
+// column, each line is a new cache line.
+constexpr std::uint32_t kAhead = 8;
+
 void read_block(core::PageStore& page, std::uint32_t top, std::uint32_t left, std::uint32_t lines,
                 std::uint32_t bytes, std::uint8_t* out) {
-  for (std::uint32_t l = 0; l < lines; ++l)
-    std::memcpy(out + static_cast<std::size_t>(l) * bytes, page.line(core::kReadCursor, top + l) + left, bytes);
+  const std::size_t width = page.width();
+  for_lines(page, core::kReadCursor, top, lines, [&](std::uint32_t l, const std::uint8_t* line, std::uint32_t rest) {
+    if (rest > kAhead) __builtin_prefetch(line + kAhead * width + left);
+    std::memcpy(out + static_cast<std::size_t>(l) * bytes, line + left, bytes);
+  });
 }
 
 void write_block(core::PageStore& page, std::uint32_t top, std::uint32_t left, std::uint32_t lines,
                  std::uint32_t bytes, const std::uint8_t* in) {
-  for (std::uint32_t l = 0; l < lines; ++l)
-    std::memcpy(page.line(core::kWriteCursor, top + l) + left, in + static_cast<std::size_t>(l) * bytes, bytes);
+  const std::size_t width = page.width();
+  for_lines(page, core::kWriteCursor, top, lines, [&](std::uint32_t l, std::uint8_t* line, std::uint32_t rest) {
+    if (rest > kAhead) __builtin_prefetch(line + kAhead * width + left, 1);
+    std::memcpy(line + left, in + static_cast<std::size_t>(l) * bytes, bytes);
+  });
 }
 
 // Transposes a tile of `strips` strips of 8 lines by `bytes` byte columns
 // into one of `bytes` strips by `strips` byte columns.
 void transpose_tile(const std::uint8_t* in, std::uint32_t strips, std::uint32_t bytes, std::uint8_t* out) {
-  for (std::uint32_t s = 0; s < strips; ++s)
-    for (std::uint32_t c = 0; c < bytes; ++c)
-      transpose_block(in + static_cast<std::size_t>(8 * s) * bytes + c, bytes,
-                      out + static_cast<std::size_t>(8 * c) * strips + s, strips);
+  transpose_strips(in, bytes, strips, bytes, out, strips);
 }
 
 }  // namespace
@@ -45,7 +74,7 @@ std::uint32_t rotate_square(core::PageStore& page, const Range& range, LineProgr
   // pels: a tile and its mirror image across the diagonal are read, each
   // is transposed, and they are written back in each other's place. Tiles
   // keep the work in the cache however wide the square is.
-  constexpr std::uint32_t kTile = 32;
+  constexpr std::uint32_t kTile = 64;
   std::vector<std::uint8_t> a(8 * kTile * kTile), b(a.size()), turned(a.size());
   const std::uint32_t tiles = (side + kTile - 1) / kTile;
   for (std::uint32_t i = 0; i < tiles; ++i) {
@@ -99,10 +128,268 @@ LineScaler::LineScaler(std::uint32_t old_bytes, std::uint32_t new_bytes)
     }
     sum -= new_bytes;
   }
-  find_windows();
+  find_groups();
+  find_selection();
+  find_spreads();
+  if (m_group_out == 0 && m_select.empty() && m_spreads.empty()) find_windows();
+}
+
+std::int64_t LineScaler::source_pel(std::size_t pel) const {
+  if (m_byte[pel] >= m_old_bytes) return -1;
+  return std::int64_t{8} * m_byte[pel] + 7 - m_shift[pel];
+}
+
+namespace {
+
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(VELDRA_NO_CLONES)
+#define VELDRA_SELECT_PELS 1
+// Gathering masked bits in one instruction is quick on Intel processors
+// and on AMD's from Zen 3; earlier AMD ones take it a bit at a time, and
+// the per-byte windows are quicker there.
+bool quick_bit_gather() {
+  static const bool quick =
+      __builtin_cpu_supports("bmi2") &&
+      (__builtin_cpu_is("intel") || (__builtin_cpu_is("amd") && !__builtin_cpu_is("bdver4") &&
+                                     !__builtin_cpu_is("znver1") && !__builtin_cpu_is("znver2")));
+  return quick;
+}
+
+__attribute__((target("bmi2"))) inline std::uint32_t gather_bits(std::uint32_t value, std::uint32_t mask) {
+  return _pext_u32(value, mask);
+}
+
+__attribute__((target("bmi2"))) inline std::uint32_t deposit_bits(std::uint32_t value, std::uint32_t mask) {
+  return _pdep_u32(value, mask);
+}
+#define VELDRA_BMI2 __attribute__((target("bmi2")))
+#else
+#define VELDRA_BMI2
+#endif
+
+}  // namespace
+
+void LineScaler::find_selection() {
+#if defined(VELDRA_SELECT_PELS)
+  if (m_new_bytes >= m_old_bytes || m_group_out != 0 || !quick_bit_gather()) return;
+  const std::size_t chunks = (std::size_t{m_old_bytes} + 3) / 4;
+  std::vector<std::uint32_t> select(chunks, 0);
+  std::int64_t last = -1;
+  for (std::size_t o = 0; o < m_byte.size(); ++o) {
+    const std::int64_t pel = source_pel(o);
+    if (pel <= last) return;
+    last = pel;
+    select[static_cast<std::size_t>(pel / 32)] |= 0x80000000u >> (pel % 32);
+  }
+  m_select_count.resize(chunks);
+  for (std::size_t i = 0; i < chunks; ++i) m_select_count[i] = static_cast<std::uint8_t>(std::popcount(select[i]));
+  m_select = std::move(select);
+#endif
+}
+
+VELDRA_BMI2 void LineScaler::select_pels(const std::uint8_t* source, std::uint8_t* out, std::uint32_t bytes) const {
+#if defined(VELDRA_SELECT_PELS)
+  const std::uint32_t* select = m_select.data();
+  const std::uint8_t* count = m_select_count.data();
+  const std::size_t chunks = m_select.size(), whole = m_old_bytes / 4;
+  // The pels taken so far and not yet written: the last `pending` bits of
+  // `taken`, the first of them topmost.
+  std::uint64_t taken = 0;
+  unsigned pending = 0;
+  std::uint32_t o = 0;
+  std::size_t i = 0;
+  auto next = [&] {
+    std::uint32_t value = 0;
+    if (i < whole) {
+      std::memcpy(&value, source + 4 * i, 4);
+      if constexpr (std::endian::native == std::endian::little) value = __builtin_bswap32(value);
+    } else {
+      for (std::size_t k = 4 * i; k < 4 * i + 4; ++k) value = value << 8 | (k < m_old_bytes ? source[k] : 0u);
+    }
+    taken = taken << count[i] | gather_bits(value, select[i]);
+    pending += count[i];
+    ++i;
+  };
+  // Four bytes at a time; fewer than 32 bits wait, and a chunk adds at
+  // most 32.
+  while (o + 4 <= bytes && i < chunks) {
+    next();
+    if (pending >= 32) {
+      pending -= 32;
+      std::uint32_t word = static_cast<std::uint32_t>(taken >> pending);
+      if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap32(word);
+      std::memcpy(out + o, &word, 4);
+      o += 4;
+    }
+  }
+  // The rest a byte at a time, beginning with what is still pending.
+  for (;;) {
+    for (; pending >= 8 && o < bytes; pending -= 8) out[o++] = static_cast<std::uint8_t>(taken >> (pending - 8));
+    if (o >= bytes || i >= chunks) break;
+    next();
+  }
+#else
+  (void)source;
+  (void)out;
+  (void)bytes;
+#endif
+}
+
+void LineScaler::find_spreads() {
+#if defined(VELDRA_SELECT_PELS)
+  if (m_new_bytes <= m_old_bytes || m_group_out != 0 || !quick_bit_gather()) return;
+  // The clear pels the sum does not reach may only come first; after them
+  // each pel takes the same source pel as the one before it or the next.
+  const std::size_t pels = m_byte.size();
+  std::vector<Spread> spreads((pels + 31) / 32);
+  std::size_t run = 0, longest = 1;
+  for (std::size_t o = 0; o < pels; ++o) {
+    const std::int64_t pel = source_pel(o);
+    const std::int64_t before = o == 0 ? -1 : source_pel(o - 1);
+    if (pel < 0) {
+      if (before >= 0) return;
+      continue;
+    }
+    if (before >= 0 && pel != before && pel != before + 1) return;
+    Spread& s = spreads[o / 32];
+    const std::uint32_t bit = 0x80000000u >> (o % 32);
+    if (s.deposit == 0 && s.fill == 0) {
+      s.byte = static_cast<std::uint32_t>(pel / 8);
+      s.shift = static_cast<std::uint8_t>(pel % 8);
+    }
+    const std::int64_t first = std::int64_t{8} * s.byte + s.shift;
+    s.drop = static_cast<std::uint8_t>(32 - (pel - first + 1));
+    if (o % 32 != 0 && pel == before) {
+      s.fill |= bit;
+      longest = std::max(longest, ++run);
+    } else {
+      s.deposit |= bit;
+      run = 1;
+    }
+  }
+  m_fill_steps = 0;
+  while ((std::size_t{1} << m_fill_steps) < longest) ++m_fill_steps;
+  m_spreads = std::move(spreads);
+#endif
+}
+
+VELDRA_BMI2 void LineScaler::spread_pels(const std::uint8_t* source, std::uint8_t* out, std::uint32_t bytes) const {
+#if defined(VELDRA_SELECT_PELS)
+  const std::size_t readable = std::size_t{m_old_bytes} + 1;
+  std::uint32_t o = 0;
+  for (const Spread& s : m_spreads) {
+    if (o >= bytes) break;
+    // The source pels from the first one taken, topmost; eight whole bytes
+    // where they lie in the source, else what there is.
+    std::uint64_t window = 0;
+    if (s.byte + 8 <= readable) {
+      std::memcpy(&window, source + s.byte, 8);
+      if constexpr (std::endian::native == std::endian::little) window = __builtin_bswap64(window);
+    } else {
+      for (std::size_t k = s.byte; k < s.byte + 8; ++k) window = window << 8 | (k < readable ? source[k] : 0u);
+    }
+    const auto taken = static_cast<std::uint32_t>((window << s.shift) >> 32 >> s.drop);
+    std::uint32_t value = deposit_bits(taken, s.deposit), fill = s.fill;
+    for (unsigned step = 0; step < m_fill_steps; ++step) {
+      value |= (value >> (1u << step)) & fill;
+      fill &= fill >> (1u << step);
+    }
+    if constexpr (std::endian::native == std::endian::little) value = __builtin_bswap32(value);
+    if (o + 4 <= bytes) {
+      std::memcpy(out + o, &value, 4);
+      o += 4;
+    } else {
+      std::uint8_t four[4];
+      std::memcpy(four, &value, 4);
+      for (std::size_t k = 0; o < bytes; ++k) out[o++] = four[k];
+    }
+  }
+#else
+  (void)source;
+  (void)out;
+  (void)bytes;
+#endif
+}
+
+void LineScaler::find_groups() {
+  const std::uint32_t g = std::gcd(m_old_bytes, m_new_bytes);
+  const std::uint32_t p = m_new_bytes / g, q = m_old_bytes / g;
+  if (p > 8 || q > 8 || p == q) return;
+  // A source pel of -1 is the pel before the source, which reads as clear.
+  // The path is taken only if every group repeats the first, q bytes
+  // further on.
+  bool left = false;
+  for (std::size_t o = 0; o < std::size_t{8} * p; ++o) {
+    const std::int64_t first = source_pel(o);
+    if (first >= std::int64_t{8} * q) return;
+    left = left || first < 0;
+    for (std::size_t k = 1; k < g; ++k)
+      if (source_pel(o + 8 * p * k) != first + std::int64_t{8} * q * static_cast<std::int64_t>(k)) return;
+  }
+  // Table 0 for the byte before the group, 1 + e for its byte e. Output
+  // byte b of the group is byte b of the word in memory.
+  std::vector<std::uint64_t> tables(std::size_t{q + 1} * 256, 0);
+  for (std::size_t o = 0; o < std::size_t{8} * p; ++o) {
+    const std::int64_t pel = source_pel(o) + 8;
+    const std::size_t table = static_cast<std::size_t>(pel / 8);
+    const unsigned bit = 7 - static_cast<unsigned>(pel % 8);
+    const unsigned byte = static_cast<unsigned>(o / 8);
+    const unsigned at = (std::endian::native == std::endian::little ? 8 * byte : 56 - 8 * byte) + 7 - o % 8;
+    for (unsigned v = 0; v < 256; ++v)
+      if ((v >> bit) & 1) tables[table * 256 + v] |= std::uint64_t{1} << at;
+  }
+  m_group_tables = std::move(tables);
+  m_group_out = p;
+  m_group_in = q;
+  m_group_left = left;
+}
+
+template <unsigned kIn, bool kLeft>
+void LineScaler::scale_groups(const std::uint8_t* source, std::uint8_t* out, std::uint32_t bytes) const {
+  const std::uint64_t* tables = m_group_tables.data();
+  const std::uint32_t p = m_group_out;
+  std::uint32_t o = 0;
+  const std::uint8_t* in = source;
+  auto group = [&] {
+    std::uint64_t word = 0;
+    if constexpr (kLeft) word = tables[o == 0 ? 0 : in[-1]];
+    for (unsigned e = 0; e < kIn; ++e) word |= tables[256 * (e + 1) + in[e]];
+    return word;
+  };
+  // Whole words while a word fits; the next group overwrites the bytes
+  // past this one's.
+  for (; o + 8 <= bytes; o += p, in += kIn) {
+    const std::uint64_t word = group();
+    std::memcpy(out + o, &word, 8);
+  }
+  for (; o < bytes; o += p, in += kIn) {
+    std::uint8_t word[8];
+    const std::uint64_t value = group();
+    std::memcpy(word, &value, 8);
+    std::memcpy(out + o, word, std::min(p, bytes - o));
+  }
 }
 
 void LineScaler::scale(const std::uint8_t* source, std::uint8_t* out, std::uint32_t bytes) const {
+  if (!m_select.empty()) return select_pels(source, out, std::min(bytes, m_new_bytes));
+  if (!m_spreads.empty()) return spread_pels(source, out, std::min(bytes, m_new_bytes));
+  if (m_group_out != 0) {
+    bytes = std::min(bytes, m_new_bytes);
+    switch (m_group_in * 2 + (m_group_left ? 1 : 0)) {
+#define VELDRA_GROUP_CASE(q)                                        \
+  case 2 * q: return scale_groups<q, false>(source, out, bytes); \
+  case 2 * q + 1: return scale_groups<q, true>(source, out, bytes);
+      VELDRA_GROUP_CASE(1)
+      VELDRA_GROUP_CASE(2)
+      VELDRA_GROUP_CASE(3)
+      VELDRA_GROUP_CASE(4)
+      VELDRA_GROUP_CASE(5)
+      VELDRA_GROUP_CASE(6)
+      VELDRA_GROUP_CASE(7)
+      VELDRA_GROUP_CASE(8)
+#undef VELDRA_GROUP_CASE
+      default: break;
+    }
+  }
   const std::uint32_t* byte = m_byte.data();
   const std::uint8_t* shift = m_shift.data();
   const Window* window = m_windows.data();

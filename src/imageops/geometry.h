@@ -47,6 +47,9 @@ class LineScaler {
   // come from the clear byte after the source.
   std::vector<std::uint32_t> m_byte;
   std::vector<std::uint8_t> m_shift;
+  // Output pel `pel`'s source pel counted from the source's first, or -1
+  // where the sum leaves it clear.
+  std::int64_t source_pel(std::size_t pel) const;
   // The quick way to an output byte whose eight pels come from 16
   // consecutive source pels: where those start, and the pattern that picks
   // the eight from them (two tables of 256 bytes, for the first and the
@@ -60,6 +63,40 @@ class LineScaler {
   };
   std::vector<Window> m_windows;
   std::vector<std::uint8_t> m_patterns;
+  // Where the sizes have a small common measure (old = q * g and
+  // new = p * g bytes, p and q at most 8), output bytes p k .. p k + p - 1
+  // take their pels from source bytes q k .. q k + q - 1 (and, growing, the
+  // last pel of the byte before them) in the same way for every k: one table
+  // per source byte gives its pels' share of the p output bytes.
+  void find_groups();
+  template <unsigned kIn, bool kLeft>
+  void scale_groups(const std::uint8_t* source, std::uint8_t* out, std::uint32_t bytes) const;
+  std::uint32_t m_group_out = 0;  // p; 0 where there is no such measure
+  std::uint32_t m_group_in = 0;   // q
+  bool m_group_left = false;      // whether the byte before the group is read
+  std::vector<std::uint64_t> m_group_tables;
+  // Shrinking takes each source pel at most once and in order: the pels
+  // taken from each 32 source pels, as a mask with the first pel in the top
+  // bit, and how many they are. Used where the processor gathers masked
+  // bits in one step.
+  void find_selection();
+  void select_pels(const std::uint8_t* source, std::uint8_t* out, std::uint32_t bytes) const;
+  std::vector<std::uint32_t> m_select;
+  std::vector<std::uint8_t> m_select_count;
+  // Growing (in the same places) writes each source pel one or more times
+  // side by side, in order: for each 32 output pels, the source pels they
+  // take are spread to where their runs begin, and the runs are filled.
+  struct Spread {
+    std::uint32_t byte = 0;    // the source byte holding the first pel taken
+    std::uint8_t shift = 0;    // that pel's place in it, from the top
+    std::uint8_t drop = 32;    // 32 less the number of source pels taken
+    std::uint32_t deposit = 0; // the output pels that begin a run
+    std::uint32_t fill = 0;    // the output pels that repeat the pel before
+  };
+  void find_spreads();
+  void spread_pels(const std::uint8_t* source, std::uint8_t* out, std::uint32_t bytes) const;
+  std::vector<Spread> m_spreads;
+  unsigned m_fill_steps = 0;
 };
 
 // Which source line (counted from the range's top) SCALE writes into

@@ -4,6 +4,14 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(VELDRA_NO_CLONES)
+#include <immintrin.h>
+#define VELDRA_AVX2_TRANSPOSE 1
+#endif
+
 namespace veldra::imageops {
 
 namespace {
@@ -207,6 +215,127 @@ void transpose_block(const std::uint8_t* in, std::size_t in_stride, std::uint8_t
     out[static_cast<std::size_t>(r) * out_stride] = static_cast<std::uint8_t>(x);
     x >>= 8;
   }
+}
+
+namespace {
+
+#if defined(__SSE2__)
+// A square of 16 lines by 16 byte columns: the 16 x 16 bytes are turned
+// round in four rounds of interleaving, which gives each byte column as one
+// vector of its 16 lines; then the top bit of every byte of that vector is
+// one output byte pair, and doubling the bytes brings up the next pel.
+void transpose_16x16(const std::uint8_t* in, std::size_t in_stride, std::uint8_t* out, std::size_t out_stride) {
+  __m128i a[16], b[16];
+  // Vector byte p holds line 7 - p (or 23 - p for the second strip): the
+  // byte mask then has each strip's first line in its top bit.
+  for (int p = 0; p < 16; ++p)
+    a[p] = _mm_loadu_si128(
+        reinterpret_cast<const __m128i*>(in + static_cast<std::size_t>(p < 8 ? 7 - p : 23 - p) * in_stride));
+  // b[2i + h]: vector bytes 2i, 2i + 1 of columns 8h .. 8h + 7.
+  for (int i = 0; i < 8; ++i) {
+    b[2 * i] = _mm_unpacklo_epi8(a[2 * i], a[2 * i + 1]);
+    b[2 * i + 1] = _mm_unpackhi_epi8(a[2 * i], a[2 * i + 1]);
+  }
+  // a[4i + q]: vector bytes 4i .. 4i + 3 of columns 4q .. 4q + 3.
+  for (int i = 0; i < 4; ++i)
+    for (int h = 0; h < 2; ++h) {
+      a[4 * i + 2 * h] = _mm_unpacklo_epi16(b[4 * i + h], b[4 * i + 2 + h]);
+      a[4 * i + 2 * h + 1] = _mm_unpackhi_epi16(b[4 * i + h], b[4 * i + 2 + h]);
+    }
+  // b[8i + m]: vector bytes 8i .. 8i + 7 of columns 2m, 2m + 1.
+  for (int i = 0; i < 2; ++i)
+    for (int q = 0; q < 4; ++q) {
+      b[8 * i + 2 * q] = _mm_unpacklo_epi32(a[8 * i + q], a[8 * i + 4 + q]);
+      b[8 * i + 2 * q + 1] = _mm_unpackhi_epi32(a[8 * i + q], a[8 * i + 4 + q]);
+    }
+  // a[c]: all 16 vector bytes of column c.
+  for (int m = 0; m < 8; ++m) {
+    a[2 * m] = _mm_unpacklo_epi64(b[m], b[8 + m]);
+    a[2 * m + 1] = _mm_unpackhi_epi64(b[m], b[8 + m]);
+  }
+  for (int c = 0; c < 16; ++c) {
+    __m128i x = a[c];
+    for (int k = 0; k < 8; ++k) {
+      const auto pair = static_cast<std::uint16_t>(_mm_movemask_epi8(x));
+      std::memcpy(out + static_cast<std::size_t>(8 * c + k) * out_stride, &pair, 2);
+      x = _mm_add_epi8(x, x);
+    }
+  }
+}
+#endif
+
+#if defined(VELDRA_AVX2_TRANSPOSE)
+// As transpose_16x16 for 32 lines: the two halves of each vector hold
+// lines 0 .. 15 and 16 .. 31 of the same 16 byte columns, so that one byte
+// mask gives four output bytes.
+__attribute__((target("avx2"))) void transpose_32x16(const std::uint8_t* in, std::size_t in_stride,
+                                                     std::uint8_t* out, std::size_t out_stride) {
+  __m256i a[16], b[16];
+  for (int p = 0; p < 16; ++p) {
+    const std::uint8_t* line = in + static_cast<std::size_t>(p < 8 ? 7 - p : 23 - p) * in_stride;
+    a[p] = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + 16 * in_stride)), 1);
+  }
+  for (int i = 0; i < 8; ++i) {
+    b[2 * i] = _mm256_unpacklo_epi8(a[2 * i], a[2 * i + 1]);
+    b[2 * i + 1] = _mm256_unpackhi_epi8(a[2 * i], a[2 * i + 1]);
+  }
+  for (int i = 0; i < 4; ++i)
+    for (int h = 0; h < 2; ++h) {
+      a[4 * i + 2 * h] = _mm256_unpacklo_epi16(b[4 * i + h], b[4 * i + 2 + h]);
+      a[4 * i + 2 * h + 1] = _mm256_unpackhi_epi16(b[4 * i + h], b[4 * i + 2 + h]);
+    }
+  for (int i = 0; i < 2; ++i)
+    for (int q = 0; q < 4; ++q) {
+      b[8 * i + 2 * q] = _mm256_unpacklo_epi32(a[8 * i + q], a[8 * i + 4 + q]);
+      b[8 * i + 2 * q + 1] = _mm256_unpackhi_epi32(a[8 * i + q], a[8 * i + 4 + q]);
+    }
+  for (int m = 0; m < 8; ++m) {
+    a[2 * m] = _mm256_unpacklo_epi64(b[m], b[8 + m]);
+    a[2 * m + 1] = _mm256_unpackhi_epi64(b[m], b[8 + m]);
+  }
+  for (int c = 0; c < 16; ++c) {
+    __m256i x = a[c];
+    for (int k = 0; k < 8; ++k) {
+      const auto four = static_cast<std::uint32_t>(_mm256_movemask_epi8(x));
+      std::memcpy(out + static_cast<std::size_t>(8 * c + k) * out_stride, &four, 4);
+      x = _mm256_add_epi8(x, x);
+    }
+  }
+}
+
+bool have_avx2() {
+  static const bool have = __builtin_cpu_supports("avx2");
+  return have;
+}
+#endif
+
+}  // namespace
+
+void transpose_strips(const std::uint8_t* in, std::size_t in_stride, std::size_t strips, std::size_t bytes,
+                      std::uint8_t* out, std::size_t out_stride) {
+  std::size_t s = 0;
+#if defined(VELDRA_AVX2_TRANSPOSE)
+  if (have_avx2())
+    for (; s + 4 <= strips; s += 4)
+      for (std::size_t c = 0; c + 16 <= bytes; c += 16)
+        transpose_32x16(in + 8 * s * in_stride + c, in_stride, out + 8 * c * out_stride + s, out_stride);
+#endif
+#if defined(__SSE2__)
+  // Squares of two strips by 16 bytes; the strip and the columns left over
+  // go block by block below.
+  for (; s + 2 <= strips; s += 2)
+    for (std::size_t c = 0; c + 16 <= bytes; c += 16)
+      transpose_16x16(in + 8 * s * in_stride + c, in_stride, out + 8 * c * out_stride + s, out_stride);
+  const std::size_t c = bytes / 16 * 16;
+  for (std::size_t t = 0; t < s; ++t)
+    for (std::size_t d = c; d < bytes; ++d)
+      transpose_block(in + 8 * t * in_stride + d, in_stride, out + 8 * d * out_stride + t, out_stride);
+#endif
+  for (; s < strips; ++s)
+    for (std::size_t d = 0; d < bytes; ++d)
+      transpose_block(in + 8 * s * in_stride + d, in_stride, out + 8 * d * out_stride + s, out_stride);
 }
 
 }  // namespace veldra::imageops

@@ -40,4 +40,11 @@ void shift_pels_right(std::uint8_t* line, std::size_t line_bytes, std::size_t le
 // eight bytes `out_stride` apart: pel (x, y) goes to (y, x).
 void transpose_block(const std::uint8_t* in, std::size_t in_stride, std::uint8_t* out, std::size_t out_stride);
 
+// Transposes `strips` strips of eight lines by `bytes` byte columns (input
+// line y at in + y * in_stride) into `bytes` strips by `strips` byte columns
+// (output line x at out + x * out_stride): pel (x, y) goes to (y, x). Only
+// the 8 * bytes output lines' first `strips` bytes are written.
+void transpose_strips(const std::uint8_t* in, std::size_t in_stride, std::size_t strips, std::size_t bytes,
+                      std::uint8_t* out, std::size_t out_stride);
+
 }  // namespace veldra::imageops

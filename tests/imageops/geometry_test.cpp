@@ -132,6 +132,39 @@ TEST(Scale, LinesAgreeWithTheClosedFormForEverySizeUpToThirty) {
     }
 }
 
+// Long lines at ratios of small numbers (which repeat every few bytes) and
+// at any ratio, each cut off after a random number of output bytes as at
+// the page's right edge: the bytes asked for agree with the closed form and
+// none after them is written.
+TEST(Scale, LongLinesAgreeWithTheClosedFormAtSmallAndOddRatios) {
+  std::mt19937 random(13);
+  auto pick = [&](std::uint32_t lo, std::uint32_t hi) {
+    return std::uniform_int_distribution<std::uint32_t>(lo, hi)(random);
+  };
+  for (int round = 0; round < 400; ++round) {
+    std::uint32_t ow, nw;
+    if (round % 2 == 0) {
+      const std::uint32_t p = pick(1, 9), q = pick(1, 9), g = pick(1, 120);
+      ow = q * g;
+      nw = p * g;
+    } else {
+      ow = pick(1, 700);
+      nw = pick(1, 1100);
+    }
+    std::vector<std::uint8_t> source(ow + 1, 0);
+    for (std::uint32_t x = 0; x < ow; ++x) source[x] = static_cast<std::uint8_t>(random());
+    const std::uint32_t bytes = round % 3 == 0 ? nw : pick(0, nw);
+    const LineScaler scaler(ow, nw);
+    std::vector<std::uint8_t> out(nw + 16, 0xA5);
+    scaler.scale(source.data(), out.data(), bytes);
+    std::vector<std::uint8_t> expected =
+        reference_scale_line(std::vector<std::uint8_t>(source.begin(), source.end() - 1), nw);
+    expected.resize(bytes);
+    expected.resize(nw + 16, 0xA5);
+    ASSERT_EQ(out, expected) << ow << " -> " << nw << ", " << bytes << " bytes";
+  }
+}
+
 TEST(Scale, ShrinkingTakesTheLastLineOfEachGroup) {
   auto lines = [](std::uint32_t old_lines, std::uint32_t new_lines) {
     std::vector<std::uint32_t> from;
