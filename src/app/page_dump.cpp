@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "core/byte_spans.h"
+
 namespace veldra::app {
 
 bool write_page_pbm(core::PageStore& page, const std::string& path, std::string& error) {
@@ -17,7 +19,7 @@ bool write_page_pbm(core::PageStore& page, const std::string& path, std::string&
   std::vector<std::uint8_t> row(w);
   for (std::uint32_t y = 0; y < n && ok; ++y) {
     const std::uint8_t* line = page.line(core::Cursor::One, y);
-    for (std::uint32_t i = 0; i < w; ++i) row[i] = static_cast<std::uint8_t>(~line[i]);
+    core::invert_bytes(row.data(), line, w);
     ok = std::fwrite(row.data(), 1, w, f) == w;
   }
   if (std::fclose(f) != 0) ok = false;

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/byte_spans.h"
+
 namespace veldra::convert {
 
 namespace {
@@ -91,7 +93,7 @@ std::optional<std::vector<std::uint8_t>> encode_tiff(const formats::Bitmap& bitm
   bool ok = true;
   for (std::uint32_t y = 0; y < bitmap.height && ok; ++y) {
     const std::uint8_t* line = bitmap.line(y);
-    for (std::size_t i = 0; i < row_bytes; ++i) row[i] = static_cast<std::uint8_t>(~line[i]);
+    core::invert_bytes(row.data(), line, row_bytes);
     ok = TIFFWriteScanline(tiff, row.data(), y, 0) == 1;
   }
   TIFFClose(tiff);

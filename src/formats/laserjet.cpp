@@ -5,6 +5,8 @@
 #include <functional>
 #include <vector>
 
+#include "core/byte_spans.h"
+
 namespace veldra::formats {
 
 namespace {
@@ -262,7 +264,7 @@ class LaserJetReader final : public Reader {
     std::vector<std::uint8_t> line(m_size.width_bytes);
     rows.run([&](std::span<const std::uint8_t> row) {
       const std::size_t n = std::min(row.size(), line.size());
-      for (std::size_t i = 0; i < n; ++i) line[i] = static_cast<std::uint8_t>(~row[i]);
+      core::invert_bytes(line.data(), row.data(), n);
       std::fill(line.begin() + static_cast<std::ptrdiff_t>(n), line.end(), 0xFF);
       return !context.sink.place(line.data(), line.size());
     });

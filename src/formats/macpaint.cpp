@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "core/byte_spans.h"
+
 namespace veldra::formats {
 
 namespace {
@@ -163,7 +165,7 @@ class MacPaintWriter final : public Writer {
     for (std::uint32_t y = 0; y < kMacPaintLines; ++y) {
       line.fill(0);  // white paper beyond the picture
       if (y < m_size.height && rows.next_row(row.data())) {
-        for (std::uint32_t i = 0; i < copy; ++i) line[i] = static_cast<std::uint8_t>(~row[i]);
+        core::invert_bytes(line.data(), row.data(), copy);
         // Pels past the picture's width stay white.
         for (std::uint32_t x = pels; x < copy * 8; ++x) line[x >> 3] &= static_cast<std::uint8_t>(~(0x80 >> (x & 7)));
       }

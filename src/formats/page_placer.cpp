@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/byte_spans.h"
+
 namespace veldra::formats {
 
 namespace {
@@ -33,7 +35,7 @@ void PagePlacer::begin(const PictureSize& size) {
 
 void PagePlacer::put(std::uint8_t* target, const std::uint8_t* bytes, std::size_t n) const {
   if (m_xor) {
-    for (std::size_t i = 0; i < n; ++i) target[i] ^= bytes[i];
+    core::xor_bytes(target, bytes, n);
   } else {
     std::memcpy(target, bytes, n);
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/byte_spans.h"
 #include "formats/fax.h"
 
 namespace veldra::formats {
@@ -137,9 +138,7 @@ bool unpack_bits(fax::BitInput& in, std::uint8_t* row, std::size_t n, bool inver
       const std::size_t count = static_cast<std::size_t>(control) + 1;
       const std::size_t take = std::min(count, n - done);
       if (in.read(row + done, take) != take) return false;
-      if (invert) {
-        for (std::size_t i = done; i < done + take; ++i) row[i] = static_cast<std::uint8_t>(~row[i]);
-      }
+      if (invert) core::invert_bytes(row + done, row + done, take);
       if (count > take) in.skip_bytes(count - take);
       done += take;
     } else if (control > 128) {
@@ -310,9 +309,7 @@ ReadResult TiffReader::decode_body(ReadContext& context) {
         stop = true;
         break;
       }
-      if (m_invert && m_coding == Coding::Plain) {
-        for (std::uint32_t i = 0; i < width_bytes; ++i) row[i] = static_cast<std::uint8_t>(~row[i]);
-      }
+      if (m_invert && m_coding == Coding::Plain) core::invert_bytes(row, row, width_bytes);
       // Bits past the picture's width are no dots of it.
       row[width_bytes - 1] &= pad_mask;
       ++y;
