@@ -192,6 +192,14 @@ class CopySink final : public formats::LineSink {
   void set_xor(bool) override {}
   std::uint64_t placed() const override { return m_at; }
   bool done() const override { return m_at >= m_bytes.size(); }
+  // Rows are decoded straight into the buffer, as into a caller's buffer.
+  std::span<std::uint8_t> room(std::size_t n) override {
+    return {m_bytes.data() + m_at, std::min(n, m_bytes.size() - m_at)};
+  }
+  bool take_room(std::size_t n) override {
+    m_at += n;
+    return done();
+  }
 
  private:
   std::vector<std::uint8_t> m_bytes;
@@ -251,6 +259,29 @@ void target(const std::string& name, double value, double need, const std::strin
 }
 
 bool same_file(const std::string& a, const std::string& b) { return read_file(a) == read_file(b); }
+
+// Two P4 files of one width: how many lines `shorter` has when all of them
+// are the top lines of `longer`; 0 when they differ or are not P4.
+std::size_t same_top_lines(const std::string& longer, const std::string& shorter) {
+  auto parse = [](const std::vector<std::uint8_t>& f, unsigned& w, unsigned& h) -> std::size_t {
+    int used = 0;
+    if (std::sscanf(reinterpret_cast<const char*>(f.data()), "P4 %u %u%n", &w, &h, &used) != 2 || used <= 0 ||
+        static_cast<std::size_t>(used) >= f.size())
+      return 0;
+    return static_cast<std::size_t>(used) + 1;  // the one white-space byte after the height
+  };
+  std::vector<std::uint8_t> a = read_file(longer), b = read_file(shorter);
+  a.push_back(0);
+  b.push_back(0);
+  unsigned wa = 0, ha = 0, wb = 0, hb = 0;
+  const std::size_t at = parse(a, wa, ha), bt = parse(b, wb, hb);
+  const std::size_t row = (wa + 7) / 8, n = row * hb;
+  if (!at || !bt || wa != wb || hb == 0 || hb > ha || a.size() - 1 < at + n || b.size() - 1 < bt + n) return 0;
+  return std::equal(b.begin() + static_cast<std::ptrdiff_t>(bt), b.begin() + static_cast<std::ptrdiff_t>(bt + n),
+                    a.begin() + static_cast<std::ptrdiff_t>(at))
+             ? hb
+             : 0;
+}
 
 }  // namespace
 
@@ -372,7 +403,19 @@ int main(int argc, char** argv) {
   const double conv_pb =
       convert_row("Converter, PackBits TIFF page to PBM", pb, {"tifftopnm", "-quiet", pb}, "tifftopnm");
   const double conv_gif = convert_row("Converter, GIF page to PBM", gif, {"giftopnm", "-quiet", gif}, "giftopnm");
-  convert_row("Converter, G3 TIFF page to PBM (raw G3)", g3, {"g3topbm", "-quiet", g3raw}, "g3topbm");
+  {
+    // g3topbm stops short of long pages without a word (here 14,400 of the
+    // 20,000 lines), so the PBM is checked against tifftopnm's reading of
+    // the same TIFF, and g3topbm's lines against the top of ours.
+    const std::string ours_out = dir + "/ours.pbm", theirs_out = dir + "/theirs.pbm", check = dir + "/check.pbm";
+    auto r = race_processes({convert, "-q", "-j", "1", g3, "-o", ours_out}, null_out, {"g3topbm", "-quiet", g3raw},
+                            theirs_out);
+    run({"tifftopnm", "-quiet", g3}, check);
+    std::string note = same_file(ours_out, check) ? "same PBM as tifftopnm" : "(PBM DIFFERS from tifftopnm)";
+    const std::size_t lines = same_top_lines(ours_out, theirs_out);
+    note += lines ? "; g3topbm's " + std::to_string(lines) + " lines the same" : "; (g3topbm's lines differ)";
+    process_row("Converter, G3 TIFF page to PBM (raw G3)", "g3topbm", r, note);
+  }
 
   // -- image operations
   std::printf("\nImage operations on an 8 MB range (1024 bytes x 8192 lines of noise; GB = 2^30 bytes):\n");

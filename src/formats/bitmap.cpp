@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/byte_spans.h"
+
 namespace veldra::formats {
 
 void BitmapSink::begin(const PictureSize& size) {
@@ -15,7 +17,16 @@ void BitmapSink::begin(const PictureSize& size) {
 void BitmapSink::grow_to(std::uint32_t lines) {
   lines = std::min(lines, m_declared.height);
   if (lines <= m_lines) return;
-  std::size_t needed = std::size_t{lines} * m_declared.width_bytes;
+  const std::size_t held = std::size_t{m_lines} * m_declared.width_bytes;
+  const std::size_t needed = std::size_t{lines} * m_declared.width_bytes;
+  // Room given out and not taken lies between the lines and the end.
+  if (m_bytes.size() > held) std::memset(m_bytes.data() + held, 0, std::min(m_bytes.size(), needed) - held);
+  reserve_bytes(needed);
+  m_lines = lines;
+}
+
+void BitmapSink::reserve_bytes(std::size_t needed) {
+  if (needed <= m_bytes.size()) return;
   if (needed > m_bytes.capacity()) {
     // Doubling keeps the copies cheap; the cap keeps a lying header from
     // reserving more than the picture could ever hold.
@@ -23,7 +34,30 @@ void BitmapSink::grow_to(std::uint32_t lines) {
     m_bytes.reserve(std::min(cap, std::max(needed, m_bytes.capacity() * 2)));
   }
   m_bytes.resize(needed, 0);
-  m_lines = lines;
+}
+
+std::span<std::uint8_t> BitmapSink::room(std::size_t n) {
+  const std::uint64_t total = m_declared.total_bytes();
+  // Only at the end of the lines, so that what is written there and never
+  // taken lies past every line of the picture.
+  if (m_xor || m_placed >= total || m_placed != std::uint64_t{m_lines} * m_declared.width_bytes) return {};
+  const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(n, total - m_placed));
+  const std::uint32_t width = m_declared.width_bytes;
+  // Whole lines of bytes, for the clearing in take_room().
+  reserve_bytes(static_cast<std::size_t>(std::min(total, (m_placed + take + width - 1) / width * width)));
+  return {m_bytes.data() + m_placed, take};
+}
+
+bool BitmapSink::take_room(std::size_t n) {
+  const std::uint64_t end = m_placed + n;
+  const std::uint32_t width = m_declared.width_bytes;
+  const auto lines = static_cast<std::uint32_t>(std::min<std::uint64_t>((end + width - 1) / width, m_declared.height));
+  // The rest of a line begun is the picture's now: cleared.
+  const std::size_t line_end = std::size_t{lines} * width;
+  if (line_end > end) std::memset(m_bytes.data() + end, 0, line_end - static_cast<std::size_t>(end));
+  m_lines = std::max(m_lines, lines);
+  m_placed = end;
+  return done();
 }
 
 bool BitmapSink::place(const std::uint8_t* bytes, std::size_t n) {
@@ -35,7 +69,7 @@ bool BitmapSink::place(const std::uint8_t* bytes, std::size_t n) {
   grow_to(static_cast<std::uint32_t>((end + m_declared.width_bytes - 1) / m_declared.width_bytes));
   std::uint8_t* target = m_bytes.data() + m_placed;
   if (m_xor) {
-    for (std::size_t i = 0; i < take; ++i) target[i] ^= bytes[i];
+    core::xor_bytes(target, bytes, take);
   } else {
     std::memcpy(target, bytes, take);
   }
@@ -48,7 +82,7 @@ void BitmapSink::place_line(std::uint32_t line, const std::uint8_t* bytes) {
   grow_to(line + 1);
   std::uint8_t* target = m_bytes.data() + std::size_t{line} * m_declared.width_bytes;
   if (m_xor) {
-    for (std::uint32_t i = 0; i < m_declared.width_bytes; ++i) target[i] ^= bytes[i];
+    core::xor_bytes(target, bytes, m_declared.width_bytes);
   } else {
     std::memcpy(target, bytes, m_declared.width_bytes);
   }
@@ -62,6 +96,7 @@ Bitmap BitmapSink::take(bool fill_height) {
   bitmap.width_bytes = m_declared.width_bytes;
   bitmap.width_pels = m_declared.width_pels;
   bitmap.height = m_lines;
+  m_bytes.resize(std::size_t{m_lines} * m_declared.width_bytes);  // no room past the lines
   bitmap.bytes = std::move(m_bytes);
   m_bytes.clear();
   m_lines = 0;

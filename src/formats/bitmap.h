@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "formats/frame.h"
@@ -33,6 +34,8 @@ class BitmapSink final : public LineSink {
   void set_xor(bool on) override { m_xor = on; }
   std::uint64_t placed() const override { return m_placed; }
   bool done() const override { return m_declared.height == 0 || m_placed >= m_declared.total_bytes(); }
+  std::span<std::uint8_t> room(std::size_t n) override;
+  bool take_room(std::size_t n) override;
 
   // The picture so far: every line up to the last one written, full height
   // once the stream is complete. `fill_height` pads to the declared height.
@@ -42,10 +45,15 @@ class BitmapSink final : public LineSink {
 
  private:
   void grow_to(std::uint32_t lines);
+  // m_bytes at least `needed` long, new bytes cleared.
+  void reserve_bytes(std::size_t needed);
 
   PictureSize m_declared;
+  // The lines so far, and past them any room given out: bytes there may
+  // hold what a reader wrote and never handed over, and are cleared when
+  // the lines grow over them.
   std::vector<std::uint8_t> m_bytes;
-  std::uint32_t m_lines = 0;   // lines held in m_bytes
+  std::uint32_t m_lines = 0;   // lines of the picture in m_bytes
   std::uint64_t m_placed = 0;  // stream bytes taken
   bool m_xor = false;
 };

@@ -164,10 +164,12 @@ class DecoderB {
 class RowBatch {
  public:
   RowBatch(ReadContext& context, std::uint32_t width_bytes);
-  std::uint8_t* row() { return m_rows.data() + std::size_t{m_count} * m_width; }
+  // Where the current row is made: in the sink's own room when it gives
+  // some, else in the batch's buffer.
+  std::uint8_t* row() { return m_base + std::size_t{m_count} * m_width; }
   // Takes the current row; true once the sink is full.
   bool commit() {
-    if (++m_count == m_capacity) return flush();
+    if (++m_count == m_batch_rows) return flush();
     return false;
   }
   // Hands the collected rows to the sink; true once it is full.
@@ -175,12 +177,18 @@ class RowBatch {
   bool full() const { return m_full; }
 
  private:
+  // Asks the sink for room for the next batch.
+  void start();
+
   ReadContext& m_context;
   std::uint32_t m_width;
   std::uint32_t m_capacity;
   std::uint32_t m_count = 0;
   bool m_full = false;
   std::vector<std::uint8_t> m_rows;
+  std::uint8_t* m_base = nullptr;
+  std::uint32_t m_batch_rows = 1;  // rows the current batch holds
+  bool m_in_room = false;
 };
 
 }  // namespace fax

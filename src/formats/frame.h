@@ -166,6 +166,17 @@ class LineSink {
   // How many bytes of the stream have been taken so far.
   virtual std::uint64_t placed() const = 0;
   virtual bool done() const = 0;
+  // For a reader that makes whole lines in a buffer of its own: room for
+  // up to n of the next bytes of the stream where the sink keeps them, so
+  // that they are written once instead of made and then copied. Empty when
+  // the sink takes bytes only through place() (it moves or combines them,
+  // or keeps nothing), when it is in exclusive-or mode, or away from a line
+  // boundary. What is written there is not the picture's until
+  // take_room() says how much of it is; until then the sink is as before.
+  virtual std::span<std::uint8_t> room(std::size_t) { return {}; }
+  // The first n bytes of the room last given (nothing placed since) are
+  // the next bytes of the stream; returns what place() would.
+  virtual bool take_room(std::size_t) { return done(); }
 };
 
 // Collects decoder output and hands it to the sink in large pieces, so that a

@@ -43,6 +43,41 @@ TEST(FrameTest, BitmapSinkGrowsOnlyWithWhatArrives) {
   EXPECT_EQ(b.bytes.size(), 8192u);
 }
 
+// Room given to a reader holds what it wrote only once handed over: rows
+// written and never taken (a line that failed to decode) leave no trace.
+TEST(FrameTest, BitmapSinkRoomCountsOnlyWhatIsTaken) {
+  BitmapSink sink;
+  sink.begin({4, 0, 5});
+  std::span<std::uint8_t> room = sink.room(100);
+  ASSERT_EQ(room.size(), 20u);  // no more than the picture
+  std::fill(room.begin(), room.end(), 0xEE);
+  EXPECT_FALSE(sink.take_room(6));  // a line and a half: the rest of the half is cleared
+  EXPECT_EQ(sink.placed(), 6u);
+  EXPECT_TRUE(sink.room(4).empty());  // not at a line boundary
+  const std::uint8_t part[2] = {1, 2};
+  sink.place(part, 2);
+  const std::uint8_t line[4] = {3, 3, 3, 3};
+  sink.place(line, 4);  // the third line, over bytes the room had
+  Bitmap b = sink.take(true);
+  ASSERT_EQ(b.height, 5u);
+  const std::vector<std::uint8_t> want = {0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 1, 2, 3, 3, 3, 3,
+                                          0,    0,    0,    0,    0,    0,    0, 0};
+  EXPECT_EQ(b.bytes, want);
+
+  BitmapSink other;
+  other.begin({4, 0, 5});
+  room = other.room(8);
+  std::fill(room.begin(), room.end(), 0xEE);  // never taken
+  Bitmap nothing = other.take();
+  EXPECT_EQ(nothing.height, 0u);
+  EXPECT_TRUE(nothing.bytes.empty());
+
+  BitmapSink xored;
+  xored.begin({4, 0, 5});
+  xored.set_xor(true);
+  EXPECT_TRUE(xored.room(8).empty());
+}
+
 TEST(FrameTest, PlaceLineOutOfOrderAndXor) {
   BitmapSink sink;
   sink.begin({2, 0, 4});
