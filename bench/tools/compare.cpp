@@ -393,29 +393,36 @@ int main(int argc, char** argv) {
                   same_file(big, big_back) && same_file(big, big_unz) ? "round trips" : "(ROUND TRIP DIFFERS)");
   std::printf("  sizes: VLZ %zu bytes, compress -b12 %zu bytes\n", read_file(big_vlz).size(), read_file(big_z).size());
 
+  // The verdict on the two PBMs; by default whether they are the same.
+  using Verdict = std::function<std::string(const std::string& ours, const std::string& theirs)>;
   auto convert_row = [&](const std::string& what, const std::string& input, const std::vector<std::string>& theirs,
-                         const std::string& against) {
+                         const std::string& against, const Verdict& verdict = {}) {
     const std::string ours_out = dir + "/ours.pbm", theirs_out = dir + "/theirs.pbm";
     auto r = race_processes({convert, "-q", "-j", "1", input, "-o", ours_out}, null_out, theirs, theirs_out);
-    return process_row(what, against, r, same_file(ours_out, theirs_out) ? "same PBM" : "(PBM DIFFERS)");
+    std::string note;
+    if (verdict) {
+      note = verdict(ours_out, theirs_out);
+    } else {
+      note = same_file(ours_out, theirs_out) ? "same PBM" : "(PBM DIFFERS)";
+    }
+    return process_row(what, against, r, note);
   };
   const double conv_mh = convert_row("Converter, MH TIFF page to PBM", mh, {"tifftopnm", "-quiet", mh}, "tifftopnm");
   const double conv_pb =
       convert_row("Converter, PackBits TIFF page to PBM", pb, {"tifftopnm", "-quiet", pb}, "tifftopnm");
   const double conv_gif = convert_row("Converter, GIF page to PBM", gif, {"giftopnm", "-quiet", gif}, "giftopnm");
-  {
-    // g3topbm stops short of long pages without a word (here 14,400 of the
-    // 20,000 lines), so the PBM is checked against tifftopnm's reading of
-    // the same TIFF, and g3topbm's lines against the top of ours.
-    const std::string ours_out = dir + "/ours.pbm", theirs_out = dir + "/theirs.pbm", check = dir + "/check.pbm";
-    auto r = race_processes({convert, "-q", "-j", "1", g3, "-o", ours_out}, null_out, {"g3topbm", "-quiet", g3raw},
-                            theirs_out);
-    run({"tifftopnm", "-quiet", g3}, check);
-    std::string note = same_file(ours_out, check) ? "same PBM as tifftopnm" : "(PBM DIFFERS from tifftopnm)";
-    const std::size_t lines = same_top_lines(ours_out, theirs_out);
-    note += lines ? "; g3topbm's " + std::to_string(lines) + " lines the same" : "; (g3topbm's lines differ)";
-    process_row("Converter, G3 TIFF page to PBM (raw G3)", "g3topbm", r, note);
-  }
+  // g3topbm stops short of long pages without a word (here 14,400 of the
+  // 20,000 lines), so the PBM is checked against tifftopnm's reading of the
+  // same TIFF, and g3topbm's lines against the top of ours.
+  convert_row("Converter, G3 TIFF page to PBM (raw G3)", g3, {"g3topbm", "-quiet", g3raw}, "g3topbm",
+              [&](const std::string& ours, const std::string& theirs) {
+                const std::string check = dir + "/check.pbm";
+                run({"tifftopnm", "-quiet", g3}, check);
+                std::string note = same_file(ours, check) ? "same PBM as tifftopnm" : "(PBM DIFFERS from tifftopnm)";
+                const std::size_t lines = same_top_lines(ours, theirs);
+                return note + (lines ? "; g3topbm's " + std::to_string(lines) + " lines the same"
+                                     : "; (g3topbm's lines differ)");
+              });
 
   // -- image operations
   std::printf("\nImage operations on an 8 MB range (1024 bytes x 8192 lines of noise; GB = 2^30 bytes):\n");

@@ -186,9 +186,8 @@ class RowBatch {
   std::uint32_t m_count = 0;
   bool m_full = false;
   std::vector<std::uint8_t> m_rows;
-  std::uint8_t* m_base = nullptr;
+  std::uint8_t* m_base = nullptr;  // the sink's room or m_rows
   std::uint32_t m_batch_rows = 1;  // rows the current batch holds
-  bool m_in_room = false;
 };
 
 }  // namespace fax

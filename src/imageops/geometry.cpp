@@ -11,6 +11,7 @@
 #include <immintrin.h>
 #endif
 
+#include "core/byte_spans.h"
 #include "core/page_lines.h"
 #include "imageops/line_kernels.h"
 
@@ -509,8 +510,8 @@ void stamp_bytes(CopyKind kind, const std::uint8_t* from, std::uint8_t* to, std:
   if (!overlap) {
     switch (kind) {
       case CopyKind::Copy: std::memcpy(to, from, width); break;
-      case CopyKind::Overlay: or_bytes(to, from, width); break;
-      case CopyKind::Inlay: xor_bytes(to, from, width); break;
+      case CopyKind::Overlay: core::or_bytes(to, from, width); break;
+      case CopyKind::Inlay: core::xor_bytes(to, from, width); break;
     }
     return;
   }

@@ -111,33 +111,6 @@ void mirror_bytes(std::uint8_t* bytes, std::size_t width) {
   if (j - i == 1) bytes[i] = kReversed[bytes[i]];
 }
 
-// Eight bytes at a time: these run over every byte of a range, and the
-// byte order inside a word does not matter to them.
-template <typename Combine>
-void combine_bytes(std::uint8_t* to, const std::uint8_t* from, std::size_t width, Combine combine) {
-  std::size_t i = 0;
-  for (; i + 8 <= width; i += 8) {
-    std::uint64_t a, b;
-    std::memcpy(&a, to + i, 8);
-    std::memcpy(&b, from + i, 8);
-    a = combine(a, b);
-    std::memcpy(to + i, &a, 8);
-  }
-  for (; i < width; ++i) to[i] = static_cast<std::uint8_t>(combine(to[i], from[i]));
-}
-
-void negate_bytes(std::uint8_t* bytes, std::size_t width) {
-  combine_bytes(bytes, bytes, width, [](std::uint64_t a, std::uint64_t) { return ~a; });
-}
-
-void or_bytes(std::uint8_t* to, const std::uint8_t* from, std::size_t width) {
-  combine_bytes(to, from, width, [](std::uint64_t a, std::uint64_t b) { return a | b; });
-}
-
-void xor_bytes(std::uint8_t* to, const std::uint8_t* from, std::size_t width) {
-  combine_bytes(to, from, width, [](std::uint64_t a, std::uint64_t b) { return a ^ b; });
-}
-
 void halve_bytes(const std::uint8_t* in, std::size_t width, std::uint8_t* out) {
   // Output byte k reads input bytes 2k and 2k + 1, never one already
   // written, so the work can be done in place from the left.

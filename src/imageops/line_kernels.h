@@ -14,13 +14,6 @@ std::uint8_t reverse_pels(std::uint8_t byte);
 // Mirrors `width` bytes left to right, in place.
 void mirror_bytes(std::uint8_t* bytes, std::size_t width);
 
-// Complements `width` bytes in place.
-void negate_bytes(std::uint8_t* bytes, std::size_t width);
-
-// ORs or XORs `width` bytes of `from` into `to`; the two must not overlap.
-void or_bytes(std::uint8_t* to, const std::uint8_t* from, std::size_t width);
-void xor_bytes(std::uint8_t* to, const std::uint8_t* from, std::size_t width);
-
 // Keeps the first pel of every pel pair: width / 2 bytes (none for a single
 // byte) from the pairs of input bytes. `out` may be `in`.
 void halve_bytes(const std::uint8_t* in, std::size_t width, std::uint8_t* out);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/byte_spans.h"
 #include "core/page_lines.h"
 #include "imageops/filters.h"
 #include "imageops/line_kernels.h"
@@ -35,7 +36,8 @@ void negate_range(core::PageStore& page, const Range& range, LineProgress& progr
   const Range r = core::clip_to_page(page, range);
   if (core::is_empty(r)) return;
   for (std::uint32_t y = r.top_line; y < r.top_line + r.height_lines; ++y) {
-    negate_bytes(write_line(page, r, y), r.width_bytes);
+    std::uint8_t* line = write_line(page, r, y);
+    core::invert_bytes(line, line, r.width_bytes);
     progress.line();
   }
 }
@@ -72,7 +74,7 @@ void xor_lines(core::PageStore& page, const Range& range, LineProgress& progress
   for (std::uint32_t y = r.top_line; y < r.top_line + r.height_lines; ++y) {
     std::uint8_t* line = write_line(page, r, y);
     std::memcpy(was.data(), line, r.width_bytes);
-    xor_bytes(line, above.data(), r.width_bytes);
+    core::xor_bytes(line, above.data(), r.width_bytes);
     above.swap(was);
     progress.line();
   }
