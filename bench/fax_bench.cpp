@@ -102,7 +102,6 @@ class CopySink final : public LineSink {
     return done();
   }
   void place_line(std::uint32_t, const std::uint8_t*) override {}
-  void set_xor(bool) override {}
   std::uint64_t placed() const override { return m_at; }
   bool done() const override { return m_at >= m_bytes.size(); }
 

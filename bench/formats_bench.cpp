@@ -149,7 +149,7 @@ void BM_PagePlacer(benchmark::State& state) {
   Page page;
   const Bitmap& picture = page_bitmap();
   for (auto _ : state) {
-    PagePlacer placer(page.store, {8, 0, 256, kHeight});
+    PageLineSink placer(page.store, {8, 0, 256, kHeight});
     placer.begin(picture.size());
     for (std::size_t at = 0; at < picture.bytes.size(); at += 8192)
       placer.place(picture.bytes.data() + at, std::min<std::size_t>(8192, picture.bytes.size() - at));
@@ -163,7 +163,7 @@ void BM_PageExtractor(benchmark::State& state) {
   Page page;
   std::vector<std::uint8_t> row(kWidth / 8);
   for (auto _ : state) {
-    PageExtractor rows(page.store, {8, 0, kWidth / 8, kHeight});
+    PageRowSource rows(page.store, {8, 0, kWidth / 8, kHeight});
     while (rows.next_row(row.data())) benchmark::DoNotOptimize(row.data());
   }
   report(state, kPictureBytes);
@@ -182,7 +182,7 @@ void BM_ReadPcxIntoThePage(benchmark::State& state) {
     MemorySource source(*file);
     std::vector<std::uint8_t> header(row.header_length);
     source.read_exact(header.data(), header.size());
-    PagePlacer placer(page.store, {0, 0, 256, kHeight});
+    PageLineSink placer(page.store, {0, 0, 256, kHeight});
     ReadContext context{source, placer, answers};
     HeaderInfo info;
     auto reader = row.make_reader();

@@ -49,7 +49,6 @@ class PageSink final : public formats::LineSink {
     if (std::uint64_t{line + 1ull} * m_size.width_bytes > kPageBytes) return;
     m_inner.place_line(line, bytes);
   }
-  void set_xor(bool on) override { m_inner.set_xor(on); }
   std::uint64_t placed() const override { return m_inner.placed(); }
   bool done() const override { return m_inner.done() || m_inner.placed() >= kPageBytes; }
 
@@ -134,8 +133,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   settings.planes = (size & 1) ? 4 : 1;
   settings.page_width_bytes = 128;
   settings.page_lines = 2048;
-  settings.window_width_bytes = 128;
-  settings.window_height_lines = 2047;
+  settings.window.width_bytes = 128;
+  settings.window.height_lines = 2047;
 
   formats::MemorySource source({data, size});
   std::vector<std::uint8_t> header(r.header_length);

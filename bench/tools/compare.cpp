@@ -176,7 +176,7 @@ bool write_gif(const std::string& path, const std::vector<std::uint8_t>& page) {
 
 // ---------------------------------------------------------------- sinks and pages
 
-class CopySink final : public formats::LineSink {
+class CopySink final : public formats::LineSink, public formats::LineRoom {
  public:
   void begin(const formats::PictureSize& size) override {
     m_bytes.resize(size.total_bytes());
@@ -189,9 +189,9 @@ class CopySink final : public formats::LineSink {
     return done();
   }
   void place_line(std::uint32_t, const std::uint8_t*) override {}
-  void set_xor(bool) override {}
   std::uint64_t placed() const override { return m_at; }
   bool done() const override { return m_at >= m_bytes.size(); }
+  formats::LineRoom* line_room() override { return this; }
   // Rows are decoded straight into the buffer, as into a caller's buffer.
   std::span<std::uint8_t> room(std::size_t n) override {
     return {m_bytes.data() + m_at, std::min(n, m_bytes.size() - m_at)};
@@ -347,7 +347,7 @@ int main(int argc, char** argv) {
     };
     auto [ours, theirs] = race(
         [&] {
-          formats::PagePlacer placer(target_page.page, {0, 0, 256, kPageHeight});
+          formats::PageLineSink placer(target_page.page, {0, 0, 256, kPageHeight});
           auto reader = formats::make_gif_reader();
           ok = decode_ours(*reader, formats::kGifHeaderLength, file, placer) && ok;
         },

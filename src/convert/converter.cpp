@@ -162,8 +162,8 @@ std::optional<Picture> read_picture(std::span<const std::uint8_t> bytes, const s
     surface.emplace(*page, std::span<const std::uint8_t>(veldra_data_font0, veldra_data_font0_size));
     settings.page_width_bytes = page->width_bytes;
     settings.page_lines = page->height;
-    settings.window_width_bytes = page->width_bytes;
-    settings.window_height_lines = page->height - 1;
+    settings.window.width_bytes = page->width_bytes;
+    settings.window.height_lines = page->height - 1;
   }
   auto decoded = formats::decode_to_bitmap(*reader, row->header_length, source, answers, settings,
                                            surface ? &*surface : nullptr);

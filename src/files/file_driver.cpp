@@ -111,22 +111,19 @@ std::array<std::uint8_t, 17> standard_ega_palette() {
 
 FileDriver::FileDriver(const FileDriverParts& parts) : m_parts(parts), m_palette(standard_ega_palette()) {}
 
-formats::PlacementWindow FileDriver::whole_page_window() const {
+core::Range FileDriver::whole_page_window() const {
   const std::uint32_t width = m_parts.page.width();
   const std::uint32_t length = m_parts.page.length();
   return {0, 0, width > 0 ? width - 1 : 0, length > 0 ? length - 1 : 0};
 }
 
-formats::ReadSettings FileDriver::settings_for(const formats::PlacementWindow& window, int variant) const {
+formats::ReadSettings FileDriver::settings_for(const core::Range& window, int variant) const {
   formats::ReadSettings settings;
   settings.planes = std::max(1, m_parts.config.planes());
   settings.page_width_bytes = m_parts.page.width();
   settings.page_lines = m_parts.page.length();
   settings.variant = variant;
-  settings.window_left_byte = window.left_byte;
-  settings.window_top_line = window.top_line;
-  settings.window_width_bytes = window.width_bytes;
-  settings.window_height_lines = window.height_lines;
+  settings.window = window;
   return settings;
 }
 
@@ -227,13 +224,13 @@ void FileDriver::apply_header(const formats::HeaderInfo& info) {
 }
 
 void FileDriver::read_flow(formats::Reader* reader, std::size_t header_length, formats::ByteSource& source,
-                           const formats::PlacementWindow& window, int variant, bool info_only) {
+                           const core::Range& window, int variant, bool info_only) {
   std::vector<std::uint8_t> header(header_length);
   if (!reader || (header_length > 0 && !source.read_exact(header.data(), header_length))) {
     header_error();
     return;
   }
-  formats::PagePlacer placer(m_parts.page, window);
+  formats::PageLineSink placer(m_parts.page, window);
   formats::ReadContext context{source, placer, *this, settings_for(window, variant),
                                [this] { m_parts.busy.step(); }, m_drawing};
   formats::HeaderInfo info;
@@ -264,11 +261,10 @@ void FileDriver::read_command(FileCommand command, const FormatRow& row, int var
   // MERGE and the font loads leave the page as it is.
   const bool merge = command == FileCommand::Merge || command == FileCommand::LoadFont ||
                      command == FileCommand::FontInfo;
-  formats::PlacementWindow window = whole_page_window();
+  core::Range window = whole_page_window();
   if (command == FileCommand::Merge) {
     if (m_parts.pointer.choose_range().key_class != ui::kEnter) return;
-    const core::Range range = m_parts.pointer.range();
-    window = {range.left_byte, range.top_line, range.width_bytes, range.height_lines};
+    window = m_parts.pointer.range();
   }
   if (!name_step(row, Direction::Read)) return;
   OpenFileGuard guard(m_parts.layer);
@@ -286,14 +282,13 @@ void FileDriver::read_command(FileCommand command, const FormatRow& row, int var
 
 void FileDriver::save_command(const FormatRow& row, int variant) {
   if (m_parts.pointer.choose_range().key_class != ui::kEnter) return;
-  const core::Range range = m_parts.pointer.range();
-  const formats::PlacementWindow window{range.left_byte, range.top_line, range.width_bytes, range.height_lines};
+  const core::Range window = m_parts.pointer.range();
   if (!name_step(row, Direction::Write)) return;
   OpenFileGuard guard(m_parts.layer);
   m_parts.busy.reset();
 
   std::unique_ptr<formats::Writer> writer = row.make_writer();
-  formats::PageExtractor rows(m_parts.page, window);
+  formats::PageRowSource rows(m_parts.page, window);
   FileSink sink(m_parts.layer);
   const formats::WriteContext context{m_parts.layer.open_name(), variant, [this] { m_parts.busy.step(); }};
   m_parts.breakpoints.point(6);
@@ -382,8 +377,8 @@ bool FileDriver::open_picture(FormatId id, std::span<const std::uint8_t> bytes, 
     return false;
   }
   m_parts.page.clear();
-  const formats::PlacementWindow window = whole_page_window();
-  formats::PagePlacer placer(m_parts.page, window);
+  const core::Range window = whole_page_window();
+  formats::PageLineSink placer(m_parts.page, window);
   formats::ReadContext context{source, placer, *this, settings_for(window, 0), {}, m_drawing};
   formats::HeaderInfo info;
   const formats::ReadResult checked = reader->check_header(header, context, info);
@@ -400,7 +395,7 @@ bool FileDriver::open_picture(FormatId id, std::span<const std::uint8_t> bytes, 
 
 void FileDriver::open_bitmap(const formats::Bitmap& bitmap) {
   m_parts.page.clear();
-  formats::PagePlacer placer(m_parts.page, whole_page_window());
+  formats::PageLineSink placer(m_parts.page, whole_page_window());
   placer.begin(bitmap.size());
   placer.place(bitmap.bytes.data(), bitmap.bytes.size());
   m_parts.view.refresh();

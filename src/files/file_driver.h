@@ -125,7 +125,7 @@ class FileDriver final : public formats::Questions {
   const std::array<std::uint8_t, 17>& palette() const { return m_palette; }
   // The whole-page window READ places into: every byte column but the last,
   // every line but the last.
-  formats::PlacementWindow whole_page_window() const;
+  core::Range whole_page_window() const;
 
  private:
   enum class Direction { Read, Write };
@@ -136,10 +136,10 @@ class FileDriver final : public formats::Questions {
   // Header, information notice and body; false when the header was refused
   // (the message has been shown).
   void read_flow(formats::Reader* reader, std::size_t header_length, formats::ByteSource& source,
-                 const formats::PlacementWindow& window, int variant, bool info_only);
+                 const core::Range& window, int variant, bool info_only);
   void apply_header(const formats::HeaderInfo& info);
   void header_error();
-  formats::ReadSettings settings_for(const formats::PlacementWindow& window, int variant) const;
+  formats::ReadSettings settings_for(const core::Range& window, int variant) const;
 
   FileDriverParts m_parts;
   core::DrawingSurface* m_drawing = nullptr;

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/byte_spans.h"
-
 namespace veldra::formats {
 
 void BitmapSink::begin(const PictureSize& size) {
@@ -40,7 +38,7 @@ std::span<std::uint8_t> BitmapSink::room(std::size_t n) {
   const std::uint64_t total = m_declared.total_bytes();
   // Only at the end of the lines, so that what is written there and never
   // taken lies past every line of the picture.
-  if (m_xor || m_placed >= total || m_placed != std::uint64_t{m_lines} * m_declared.width_bytes) return {};
+  if (m_placed >= total || m_placed != std::uint64_t{m_lines} * m_declared.width_bytes) return {};
   const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(n, total - m_placed));
   const std::uint32_t width = m_declared.width_bytes;
   // Whole lines of bytes, for the clearing in take_room().
@@ -67,12 +65,7 @@ bool BitmapSink::place(const std::uint8_t* bytes, std::size_t n) {
   if (take == 0) return done();
   std::uint64_t end = m_placed + take;
   grow_to(static_cast<std::uint32_t>((end + m_declared.width_bytes - 1) / m_declared.width_bytes));
-  std::uint8_t* target = m_bytes.data() + m_placed;
-  if (m_xor) {
-    core::xor_bytes(target, bytes, take);
-  } else {
-    std::memcpy(target, bytes, take);
-  }
+  std::memcpy(m_bytes.data() + m_placed, bytes, take);
   m_placed = end;
   return done();
 }
@@ -80,14 +73,9 @@ bool BitmapSink::place(const std::uint8_t* bytes, std::size_t n) {
 void BitmapSink::place_line(std::uint32_t line, const std::uint8_t* bytes) {
   if (line >= m_declared.height || m_declared.width_bytes == 0) return;
   grow_to(line + 1);
-  std::uint8_t* target = m_bytes.data() + std::size_t{line} * m_declared.width_bytes;
-  if (m_xor) {
-    core::xor_bytes(target, bytes, m_declared.width_bytes);
-  } else {
-    std::memcpy(target, bytes, m_declared.width_bytes);
-  }
+  std::memcpy(m_bytes.data() + std::size_t{line} * m_declared.width_bytes, bytes, m_declared.width_bytes);
   // Lines placed out of order count towards completeness as whole lines.
-  m_placed += m_declared.width_bytes;
+  m_placed = std::min(m_declared.total_bytes(), m_placed + m_declared.width_bytes);
 }
 
 Bitmap BitmapSink::take(bool fill_height) {
@@ -101,11 +89,6 @@ Bitmap BitmapSink::take(bool fill_height) {
   m_bytes.clear();
   m_lines = 0;
   return bitmap;
-}
-
-bool CountingSink::place(const std::uint8_t*, std::size_t n) {
-  m_placed += n;
-  return done();
 }
 
 bool BitmapRows::next_row(std::uint8_t* out) {

@@ -25,15 +25,16 @@ struct Bitmap {
 
 // Takes the picture as it comes. Memory grows with the lines that actually
 // arrive, never beyond the declared size, so a header that claims a huge
-// picture over a few bytes of body costs only what the body holds.
-class BitmapSink final : public LineSink {
+// picture over a few bytes of body costs only what the body holds. It lends
+// the end of its lines to readers that make whole lines themselves.
+class BitmapSink final : public LineSink, public LineRoom {
  public:
   void begin(const PictureSize& size) override;
   bool place(const std::uint8_t* bytes, std::size_t n) override;
   void place_line(std::uint32_t line, const std::uint8_t* bytes) override;
-  void set_xor(bool on) override { m_xor = on; }
   std::uint64_t placed() const override { return m_placed; }
   bool done() const override { return m_declared.height == 0 || m_placed >= m_declared.total_bytes(); }
+  LineRoom* line_room() override { return this; }
   std::span<std::uint8_t> room(std::size_t n) override;
   bool take_room(std::size_t n) override;
 
@@ -55,24 +56,6 @@ class BitmapSink final : public LineSink {
   std::vector<std::uint8_t> m_bytes;
   std::uint32_t m_lines = 0;   // lines of the picture in m_bytes
   std::uint64_t m_placed = 0;  // stream bytes taken
-  bool m_xor = false;
-};
-
-// Counts what arrives and keeps nothing (fuzzing).
-class CountingSink final : public LineSink {
- public:
-  void begin(const PictureSize& size) override { m_size = size; }
-  bool place(const std::uint8_t*, std::size_t n) override;
-  void place_line(std::uint32_t, const std::uint8_t*) override { ++m_lines_out_of_order; }
-  void set_xor(bool) override {}
-  std::uint64_t placed() const override { return m_placed; }
-  bool done() const override { return m_placed >= m_size.total_bytes(); }
-  std::uint64_t lines_out_of_order() const { return m_lines_out_of_order; }
-
- private:
-  PictureSize m_size;
-  std::uint64_t m_placed = 0;
-  std::uint64_t m_lines_out_of_order = 0;
 };
 
 // Rows of a bitmap, top to bottom, for writers.

@@ -177,7 +177,7 @@ class RowBatch {
   bool full() const { return m_full; }
 
  private:
-  // Asks the sink for room for the next batch.
+  // Asks the sink for room for the next batch, when it lends some.
   void start();
 
   ReadContext& m_context;
@@ -186,6 +186,7 @@ class RowBatch {
   std::uint32_t m_count = 0;
   bool m_full = false;
   std::vector<std::uint8_t> m_rows;
+  LineRoom* m_lender = nullptr;     // the sink's lent memory, if it has some
   std::uint8_t* m_base = nullptr;  // the sink's room or m_rows
   std::uint32_t m_batch_rows = 1;  // rows the current batch holds
 };

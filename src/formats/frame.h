@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "core/drawing_surface.h"
+#include "core/page_geometry.h"
 
 namespace veldra::formats {
 
@@ -147,6 +148,26 @@ std::uint8_t ega_palette_value(Rgb colour);
 
 // ---------------------------------------------------------------- lines out
 
+// Lent memory for a reader that makes whole lines in a buffer of its own:
+// a sink that keeps the picture in one piece of memory can give the reader
+// the place where the next bytes of the stream go, so that they are written
+// once instead of made and then copied. Only sinks that keep the bytes as
+// they come offer it (see LineSink::line_room()).
+class LineRoom {
+ public:
+  // Room for up to n of the next bytes of the stream where the sink keeps
+  // them; empty away from a line boundary or once the picture is complete.
+  // What is written there is not the picture's until take_room() says how
+  // much of it is; until then the sink is as before.
+  virtual std::span<std::uint8_t> room(std::size_t n) = 0;
+  // The first n bytes of the room last given (nothing placed since) are
+  // the next bytes of the stream; returns what place() would.
+  virtual bool take_room(std::size_t n) = 0;
+
+ protected:
+  ~LineRoom() = default;
+};
+
 class LineSink {
  public:
   virtual ~LineSink() = default;
@@ -161,22 +182,16 @@ class LineSink {
   // whose lines do not arrive in order. Lines the sink does not take are
   // dropped.
   virtual void place_line(std::uint32_t line, const std::uint8_t* bytes) = 0;
-  // Exclusive-or the bytes into what is there instead of replacing it.
-  virtual void set_xor(bool on) = 0;
-  // How many bytes of the stream have been taken so far.
+  // Bytes of the picture handed to the sink so far, whether it keeps them
+  // or not (a page window may drop some): what place() was given and each
+  // line of the picture given to place_line() as width_bytes, never more
+  // than the picture's size.total_bytes(). A reader's body is complete once
+  // this reaches the picture's size.
   virtual std::uint64_t placed() const = 0;
   virtual bool done() const = 0;
-  // For a reader that makes whole lines in a buffer of its own: room for
-  // up to n of the next bytes of the stream where the sink keeps them, so
-  // that they are written once instead of made and then copied. Empty when
-  // the sink takes bytes only through place() (it moves or combines them,
-  // or keeps nothing), when it is in exclusive-or mode, or away from a line
-  // boundary. What is written there is not the picture's until
-  // take_room() says how much of it is; until then the sink is as before.
-  virtual std::span<std::uint8_t> room(std::size_t) { return {}; }
-  // The first n bytes of the room last given (nothing placed since) are
-  // the next bytes of the stream; returns what place() would.
-  virtual bool take_room(std::size_t) { return done(); }
+  // The sink's lent memory (see LineRoom), or null when it takes bytes only
+  // through place(): it moves or combines them, or keeps nothing.
+  virtual LineRoom* line_room() { return nullptr; }
 };
 
 // Collects decoder output and hands it to the sink in large pieces, so that a
@@ -270,12 +285,9 @@ struct ReadSettings {
   std::uint32_t page_width_bytes = 128; // of the page the picture goes to
   std::uint32_t page_lines = 0;
   int variant = 0;                      // leaf parameter (screen layout, font slot, ...)
-  // Where the picture goes on the page (the placement window: whole bytes,
-  // the bottom line not part of it). Readers that draw map into it.
-  std::uint32_t window_left_byte = 0;
-  std::uint32_t window_top_line = 0;
-  std::uint32_t window_width_bytes = 0;
-  std::uint32_t window_height_lines = 0;
+  // Where the picture goes on the page (the placement window). Readers that
+  // draw map into it.
+  core::Range window{};
 };
 
 struct ReadContext {

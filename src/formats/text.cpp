@@ -20,7 +20,7 @@ class TextReader final : public Reader {
     if (context.source.read(&first, 1) != 1) return ReadResult::refused("the text file is empty");
     if (!context.source.seek(start)) return ReadResult::refused("the text file cannot be read again");
     const ReadSettings& s = context.settings;
-    info.size = {s.window_width_bytes, s.window_width_bytes * 8, s.window_height_lines};
+    info.size = {s.window.width_bytes, s.window.width_bytes * 8, s.window.height_lines};
     return ReadResult::complete();
   }
 
@@ -30,12 +30,12 @@ class TextReader final : public Reader {
     const int h = surface->glyph_height();
     if (h <= 0) return ReadResult::ended_early("the typing font is empty");
     const ReadSettings& s = context.settings;
-    const std::int32_t margin = static_cast<std::int32_t>(s.window_left_byte) * 8;
-    const std::int64_t bottom = std::int64_t{s.window_top_line} + s.window_height_lines;
-    const std::uint32_t lines_allowed = (s.window_height_lines + static_cast<std::uint32_t>(h) - 1) / h;
-    const std::uint32_t chars_allowed = s.window_width_bytes;
+    const std::int32_t margin = static_cast<std::int32_t>(s.window.left_byte) * 8;
+    const std::int64_t bottom = std::int64_t{s.window.top_line} + s.window.height_lines;
+    const std::uint32_t lines_allowed = (s.window.height_lines + static_cast<std::uint32_t>(h) - 1) / h;
+    const std::uint32_t chars_allowed = s.window.width_bytes;
     std::int32_t x = margin;
-    std::int64_t y = s.window_top_line;
+    std::int64_t y = s.window.top_line;
 
     InputStream in(context.source);
     std::uint64_t stepped = 0;

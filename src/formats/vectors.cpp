@@ -36,8 +36,8 @@ class LotusReader final : public Reader {
     if (header.size() < kLotusHeaderLength || std::memcmp(header.data(), kLotusHeader, kLotusHeaderLength) != 0)
       return ReadResult::refused("not a Lotus PIC header");
     const ReadSettings& s = context.settings;
-    const std::uint32_t h = std::min(s.window_height_lines, s.window_width_bytes * 8);
-    info.size = {s.window_width_bytes, s.window_width_bytes * 8, h};
+    const std::uint32_t h = std::min(s.window.height_lines, s.window.width_bytes * 8);
+    info.size = {s.window.width_bytes, s.window.width_bytes * 8, h};
     return ReadResult::complete();
   }
 
@@ -116,8 +116,8 @@ class SlideReader final : public Reader {
   ReadResult decode_body(ReadContext& context) override {
     core::DrawingSurface* surface = context.drawing;
     if (!surface) return ReadResult::ended_early("slides are drawn onto a page; there is none here");
-    const std::int32_t left = static_cast<std::int32_t>(context.settings.window_left_byte) * 8;
-    const std::int32_t base = static_cast<std::int32_t>(context.settings.window_top_line) + m_height;
+    const std::int32_t left = static_cast<std::int32_t>(context.settings.window.left_byte) * 8;
+    const std::int32_t base = static_cast<std::int32_t>(context.settings.window.top_line) + m_height;
     auto page = [&](std::int32_t x, std::int32_t y) { return core::PagePoint{left + x, base - y}; };
     InputStream in(context.source);
     std::int32_t last_x = 0, last_y = 0;
@@ -305,11 +305,11 @@ class PostScriptReader final : public Reader {
 
 }  // namespace
 
-core::PagePoint lotus_point(const ReadSettings& window, std::uint16_t x, std::uint16_t y) {
-  const std::int64_t wp = std::int64_t{window.window_width_bytes} * 8;
-  const std::int64_t h = std::min<std::int64_t>(window.window_height_lines, wp);
-  const std::int64_t pel = std::int64_t{window.window_left_byte} * 8 + x * wp / 3200;
-  const std::int64_t line = std::int64_t{window.window_top_line} + h - y * h / 2311;
+core::PagePoint lotus_point(const ReadSettings& settings, std::uint16_t x, std::uint16_t y) {
+  const std::int64_t wp = std::int64_t{settings.window.width_bytes} * 8;
+  const std::int64_t h = std::min<std::int64_t>(settings.window.height_lines, wp);
+  const std::int64_t pel = std::int64_t{settings.window.left_byte} * 8 + x * wp / 3200;
+  const std::int64_t line = std::int64_t{settings.window.top_line} + h - y * h / 2311;
   auto fit = [](std::int64_t v) {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN / 2, INT32_MAX / 2));
   };

@@ -20,6 +20,6 @@ std::unique_ptr<Reader> make_postscript_reader();
 
 // Where a Lotus point (X from 0 to 3199, Y from 0 to 2310 growing upwards)
 // lands in the placement window.
-core::PagePoint lotus_point(const ReadSettings& window, std::uint16_t x, std::uint16_t y);
+core::PagePoint lotus_point(const ReadSettings& settings, std::uint16_t x, std::uint16_t y);
 
 }  // namespace veldra::formats

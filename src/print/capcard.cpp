@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/page_window.h"
+
 namespace veldra::print {
 
 bool device_area_empty(const DeviceArea& area) {
@@ -13,9 +15,9 @@ AreaLimits area_limits(std::uint8_t resolution_code) {
   return kLimits[(resolution_code >> 4) & 3];
 }
 
-AreaWindow clamp_to_limits(const AreaWindow& range, std::uint8_t resolution_code) {
+core::Range clamp_to_limits(const core::Range& range, std::uint8_t resolution_code) {
   const AreaLimits limits = area_limits(resolution_code);
-  AreaWindow w = range;
+  core::Range w = range;
   w.width_bytes = std::min(w.width_bytes, limits.max_width_bytes);
   w.height_lines = std::min(w.height_lines, limits.max_height_lines);
   return w;
@@ -31,18 +33,13 @@ std::array<std::uint8_t, 14> CapcardLineRecord::bytes() const {
   return out;
 }
 
-std::uint32_t rows_per_chunk(std::uint32_t width_bytes) {
-  if (width_bytes == 0) return 0;
-  return (kExtractorChunkBytes + width_bytes - 1) / width_bytes;
-}
-
-CapcardJob plan_capcard_job(const DeviceArea& area, const AreaWindow& range, std::uint16_t buffer_segment) {
+CapcardJob plan_capcard_job(const DeviceArea& area, const core::Range& range, std::uint16_t buffer_segment) {
   CapcardJob job;
   job.window = clamp_to_limits(range, kResolution300);
   const std::uint32_t w = job.window.width_bytes;
   const std::uint32_t h = job.window.height_lines;
   if (w == 0 || h == 0) return job;
-  const std::uint32_t chunk_rows = rows_per_chunk(w);
+  const std::uint32_t chunk_rows = core::PageExtractor::rows_per_chunk(w);
   job.lines.reserve(h);
   for (std::uint32_t i = 0; i < h; ++i) {
     CapcardLine l;

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/page_geometry.h"
+
 namespace veldra::print {
 
 struct DeviceArea {
@@ -39,16 +41,9 @@ struct AreaLimits {
 // Bits 5-4 of the code choose the row.
 AreaLimits area_limits(std::uint8_t resolution_code);
 
-// A range put in order (left byte, top line, width in whole bytes, height).
-struct AreaWindow {
-  std::uint32_t left_byte = 0;
-  std::uint32_t top_line = 0;
-  std::uint32_t width_bytes = 0;
-  std::uint32_t height_lines = 0;
-};
-// The preparation's clamp: rows are taken from the range's left edge and cut
-// to the limits of the resolution.
-AreaWindow clamp_to_limits(const AreaWindow& range, std::uint8_t resolution_code);
+// The preparation's clamp of a range put in order: rows are taken from the
+// range's left edge and cut to the limits of the resolution.
+core::Range clamp_to_limits(const core::Range& range, std::uint8_t resolution_code);
 
 // The record the CAPCard driver takes for each line: seven 16-bit words.
 struct CapcardLineRecord {
@@ -64,11 +59,6 @@ struct CapcardLineRecord {
   std::array<std::uint8_t, 14> bytes() const;
 };
 
-// The page extractor fills the buffer with whole rows until it holds 15,872
-// bytes or more.
-inline constexpr std::uint32_t kExtractorChunkBytes = 15872;
-std::uint32_t rows_per_chunk(std::uint32_t width_bytes);
-
 struct CapcardLine {
   CapcardLineRecord record;
   std::uint32_t range_row;  // which row of the (clamped) range the record sends
@@ -77,11 +67,11 @@ struct CapcardLine {
 // What CAPCard GO sends for the range (already put in order by the range
 // selection): the range is clamped to 318 bytes by 3508 lines, and each line
 // gets a record; `offset` is the row's place in its chunk of the I/O buffer
-// whose segment is `buffer_segment`. An empty range gives no records.
+// (core::PageExtractor's chunks) whose segment is `buffer_segment`. An empty range gives no records.
 struct CapcardJob {
-  AreaWindow window;  // the clamped range
+  core::Range window;  // the clamped range
   std::vector<CapcardLine> lines;
 };
-CapcardJob plan_capcard_job(const DeviceArea& area, const AreaWindow& range, std::uint16_t buffer_segment = 0);
+CapcardJob plan_capcard_job(const DeviceArea& area, const core::Range& range, std::uint16_t buffer_segment = 0);
 
 }  // namespace veldra::print

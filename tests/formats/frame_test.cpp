@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <numeric>
 #include <vector>
 
 #include "formats/bitmap.h"
+#include "formats/fax.h"
 #include "formats/frame.h"
 
 namespace veldra::formats {
@@ -72,25 +74,68 @@ TEST(FrameTest, BitmapSinkRoomCountsOnlyWhatIsTaken) {
   EXPECT_EQ(nothing.height, 0u);
   EXPECT_TRUE(nothing.bytes.empty());
 
-  BitmapSink xored;
-  xored.begin({4, 0, 5});
-  xored.set_xor(true);
-  EXPECT_TRUE(xored.room(8).empty());
+  // Room once the picture is complete: none.
+  BitmapSink full;
+  full.begin({4, 0, 1});
+  EXPECT_EQ(full.line_room(), static_cast<LineRoom*>(&full));
+  full.place(line, 4);
+  EXPECT_TRUE(full.room(4).empty());
 }
 
-TEST(FrameTest, PlaceLineOutOfOrderAndXor) {
+TEST(FrameTest, PlaceLineOutOfOrderReplacesWhatIsThere) {
   BitmapSink sink;
   sink.begin({2, 0, 4});
   std::uint8_t a[2] = {0xF0, 0x0F};
+  std::uint8_t again[2] = {0x00, 0x3C};
   sink.place_line(3, a);
   sink.place_line(9, a);  // not in the picture: dropped
-  sink.set_xor(true);
-  sink.place_line(3, a);
+  sink.place_line(3, again);
   sink.place_line(1, a);
   Bitmap b = sink.take(true);
   ASSERT_EQ(b.height, 4u);
   EXPECT_EQ(b.line(3)[0], 0);
+  EXPECT_EQ(b.line(3)[1], 0x3C);
   EXPECT_EQ(b.line(1)[0], 0xF0);
+}
+
+// The row batch makes its rows in the sink's memory when the sink lends
+// some, and places rows of its own otherwise: the picture is the same.
+TEST(FrameTest, RowBatchUsesLentRoomOrPlacesItsOwnRows) {
+  struct Recording final : LineSink {
+    void begin(const PictureSize&) override {}
+    bool place(const std::uint8_t* bytes, std::size_t n) override {
+      ++calls;
+      got.insert(got.end(), bytes, bytes + n);
+      return done();
+    }
+    void place_line(std::uint32_t, const std::uint8_t*) override {}
+    std::uint64_t placed() const override { return got.size(); }
+    bool done() const override { return got.size() >= 15; }
+    std::vector<std::uint8_t> got;
+    int calls = 0;
+  } recording;
+  EXPECT_EQ(recording.line_room(), nullptr);
+  BitmapSink bitmap;
+  bitmap.begin({5, 0, 3});
+  ASSERT_NE(bitmap.line_room(), nullptr);
+  FixedAnswers answers;
+  MemorySource nothing({});
+  const auto rows = counting_bytes(15);
+  for (LineSink* sink : {static_cast<LineSink*>(&recording), static_cast<LineSink*>(&bitmap)}) {
+    ReadContext context{nothing, *sink, answers};
+    fax::RowBatch batch(context, 5);
+    if (sink == &bitmap) {
+      EXPECT_EQ(batch.row(), bitmap.room(5).data());  // straight into the bitmap
+    }
+    for (int r = 0; r < 3; ++r) {
+      std::copy(rows.begin() + 5 * r, rows.begin() + 5 * r + 5, batch.row());
+      batch.commit();
+    }
+    EXPECT_TRUE(batch.flush());  // the picture is complete
+  }
+  EXPECT_EQ(recording.calls, 1);
+  EXPECT_EQ(recording.got, rows);
+  EXPECT_EQ(bitmap.take().bytes, rows);
 }
 
 TEST(FrameTest, RawBodyReportsEarlyEndAndKeepsWhatCame) {

@@ -17,10 +17,10 @@ using Line = test::RecordingSurface::Line;
 
 ReadSettings window(std::uint32_t left_byte, std::uint32_t top, std::uint32_t width_bytes, std::uint32_t height) {
   ReadSettings s;
-  s.window_left_byte = left_byte;
-  s.window_top_line = top;
-  s.window_width_bytes = width_bytes;
-  s.window_height_lines = height;
+  s.window.left_byte = left_byte;
+  s.window.top_line = top;
+  s.window.width_bytes = width_bytes;
+  s.window.height_lines = height;
   return s;
 }
 

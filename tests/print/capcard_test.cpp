@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include "core/page_geometry.h"
+#include "core/page_window.h"
 #include "print/capcard.h"
 
 namespace veldra::test {
 namespace {
 
-using print::AreaWindow;
+using core::PageExtractor;
+using core::Range;
 using print::DeviceArea;
 
 TEST(Capcard, EmptyAreas) {
@@ -45,7 +48,7 @@ TEST(Capcard, AreaLimitsByResolution) {
 
 TEST(Capcard, RecordsOfASmallRange) {
   DeviceArea area{2, 10, 12, 13, 7, 100};
-  const auto job = print::plan_capcard_job(area, AreaWindow{2, 10, 10, 3}, 0x5000);
+  const auto job = print::plan_capcard_job(area, Range{2, 10, 10, 3}, 0x5000);
   ASSERT_EQ(job.lines.size(), 3u);
   for (std::uint32_t i = 0; i < 3; ++i) {
     const auto& r = job.lines[i].record;
@@ -64,7 +67,7 @@ TEST(Capcard, RecordsOfASmallRange) {
 
 TEST(Capcard, WideAndTallRangesAreClipped) {
   DeviceArea area{0, 0, 400, 4000, 0, 0};
-  const auto job = print::plan_capcard_job(area, AreaWindow{0, 0, 400, 4000});
+  const auto job = print::plan_capcard_job(area, Range{0, 0, 400, 4000});
   EXPECT_EQ(job.window.width_bytes, 318u);
   EXPECT_EQ(job.window.height_lines, 3508u);
   ASSERT_EQ(job.lines.size(), 3508u);
@@ -72,22 +75,22 @@ TEST(Capcard, WideAndTallRangesAreClipped) {
   EXPECT_EQ(job.lines.back().record.width, 318);
   // Rows come through the I/O buffer in chunks of 50 rows (15,900 bytes):
   // the offset starts again at 0 with each chunk.
-  EXPECT_EQ(print::rows_per_chunk(318), 50u);
+  EXPECT_EQ(PageExtractor::rows_per_chunk(318), 50u);
   EXPECT_EQ(job.lines[49].record.offset, 49 * 318);
   EXPECT_EQ(job.lines[50].record.offset, 0);
   EXPECT_EQ(job.lines[51].record.offset, 318);
 }
 
 TEST(Capcard, ChunkRows) {
-  EXPECT_EQ(print::rows_per_chunk(1), 15872u);
-  EXPECT_EQ(print::rows_per_chunk(16), 992u);
-  EXPECT_EQ(print::rows_per_chunk(17), 934u);  // 933 rows hold 15,861 bytes: one more
-  EXPECT_EQ(print::rows_per_chunk(0), 0u);
+  EXPECT_EQ(PageExtractor::rows_per_chunk(1), 15872u);
+  EXPECT_EQ(PageExtractor::rows_per_chunk(16), 992u);
+  EXPECT_EQ(PageExtractor::rows_per_chunk(17), 934u);  // 933 rows hold 15,861 bytes: one more
+  EXPECT_EQ(PageExtractor::rows_per_chunk(0), 0u);
 }
 
 TEST(Capcard, EmptyRangeSendsNoRecords) {
-  EXPECT_TRUE(print::plan_capcard_job({}, AreaWindow{0, 0, 0, 5}).lines.empty());
-  EXPECT_TRUE(print::plan_capcard_job({}, AreaWindow{0, 0, 5, 0}).lines.empty());
+  EXPECT_TRUE(print::plan_capcard_job({}, Range{0, 0, 0, 5}).lines.empty());
+  EXPECT_TRUE(print::plan_capcard_job({}, Range{0, 0, 5, 0}).lines.empty());
 }
 
 }  // namespace

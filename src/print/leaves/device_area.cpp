@@ -61,8 +61,8 @@ void DeviceAreaLeaves::locate() {
   m_view.refresh();
 }
 
-AreaWindow DeviceAreaLeaves::in_order(const DeviceArea& area) {
-  AreaWindow w;
+core::Range DeviceAreaLeaves::in_order(const DeviceArea& area) {
+  core::Range w;
   w.left_byte = std::min(area.left_byte, area.right_byte);
   w.top_line = std::min(area.top_line, area.bottom_line);
   w.width_bytes = static_cast<std::uint32_t>(std::max(area.left_byte, area.right_byte) - w.left_byte);
@@ -70,7 +70,7 @@ AreaWindow DeviceAreaLeaves::in_order(const DeviceArea& area) {
   return w;
 }
 
-AreaWindow DeviceAreaLeaves::prepare() {
+core::Range DeviceAreaLeaves::prepare() {
   m_view.refresh();
   if (device_area_empty(m_area)) device_notice(area_message());
   return clamp_to_limits(in_order(m_area), resolution_code);

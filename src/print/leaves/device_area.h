@@ -42,7 +42,7 @@ class DeviceAreaLeaves {
   // The preparation: refreshes; an empty area ends in the device notice
   // with the area message; otherwise the area in order, cut to the limits
   // of the current resolution code.
-  AreaWindow prepare();
+  core::Range prepare();
   // Refresh, the notice at (64, 48), a key, blip, refresh; then `release`
   // (a board that holds memory gives it back) and the menu level is left.
   [[noreturn]] void device_notice(std::string_view boxed_text);
@@ -56,7 +56,7 @@ class DeviceAreaLeaves {
 
   // The stored range in order: width in bytes and height in lines between
   // the stored corners.
-  static AreaWindow in_order(const DeviceArea& area);
+  static core::Range in_order(const DeviceArea& area);
 
  private:
   draw::Pointer& m_pointer;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "core/page_window.h"
 #include "core/resume.h"
 #include "print/leaves/printer_settings.h"
 #include "print/page_rows.h"
@@ -226,7 +227,7 @@ void PrintLeaves::capcard_page() {
 
 void PrintLeaves::capcard_go() {
   m_area.resolution_code = kResolution300;
-  const AreaWindow window = m_area.prepare();
+  const core::Range window = m_area.prepare();
   m_busy.reset();
   const CapcardJob job = plan_capcard_job(m_area.area(), window);
   if (!m_io) {
@@ -236,30 +237,24 @@ void PrintLeaves::capcard_go() {
   const std::uint32_t w = job.window.width_bytes;
   const std::uint32_t h = job.window.height_lines;
   if (w > 0 && h > 0) {
-    // Whole rows, each cut or padded to the range's width, a chunk at a
-    // time through the I/O buffer.
-    PageRows rows(m_page, job.window.left_byte, job.window.top_line, w);
-    const std::uint32_t chunk_rows = std::min<std::uint32_t>(rows_per_chunk(w), static_cast<std::uint32_t>(m_io_bytes / w));
+    // Whole rows of the range (bytes off the page clear), a chunk at a time
+    // through the I/O buffer.
+    core::PageExtractor rows(m_page, job.window);
     const std::span<const std::uint8_t> memory(m_io, m_io_bytes);
+    std::uint32_t chunk_rows = 0;
+    std::uint32_t in_chunk = 0;
     for (const CapcardLine& line : job.lines) {
-      const std::uint32_t in_chunk = line.range_row % chunk_rows;
-      if (in_chunk == 0) {
-        const std::uint32_t count = std::min(chunk_rows, h - line.range_row);
-        for (std::uint32_t r = 0; r < count; ++r) {
-          const std::uint8_t* src = rows.row(line.range_row + r);
-          std::uint8_t* dst = m_io + static_cast<std::size_t>(r) * w;
-          if (src) {
-            std::memcpy(dst, src, w);
-          } else {
-            std::memset(dst, 0, w);
-          }
-        }
+      if (in_chunk == chunk_rows) {
+        chunk_rows = rows.next_chunk(m_io, m_io_bytes);
+        in_chunk = 0;
+        if (chunk_rows == 0) break;  // a buffer narrower than one row
         m_busy.step();
       }
       // The records address the buffer as the chunk was laid out.
       CapcardLineRecord record = line.record;
       record.offset = static_cast<std::uint16_t>(in_chunk * w);
       m_capcard.print_line(record.bytes(), memory);
+      ++in_chunk;
     }
   }
   m_capcard.eject(kCapcardDpi);

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string_view>
 
+#include "core/page_geometry.h"
 #include "print/capcard.h"
 
 namespace veldra::scan {
@@ -22,7 +23,7 @@ class DeviceAreaAccess {
   // Refreshes; an empty area ends in the device notice with the area
   // message; otherwise the area in order, cut to the limits of the current
   // resolution code.
-  virtual print::AreaWindow prepare() = 0;
+  virtual core::Range prepare() = 0;
   // The boxed notice at (64, 48), a key, a blip, a refresh; then what
   // set_before_leaving() gave, and the menu level is left.
   [[noreturn]] virtual void device_notice(std::string_view boxed_text) = 0;

@@ -14,7 +14,7 @@ class PrintDeviceArea final : public DeviceAreaAccess {
 
   void range() override { m_leaves.range(); }
   void locate() override { m_leaves.locate(); }
-  print::AreaWindow prepare() override { return m_leaves.prepare(); }
+  core::Range prepare() override { return m_leaves.prepare(); }
   [[noreturn]] void device_notice(std::string_view boxed_text) override { m_leaves.device_notice(boxed_text); }
   void set_before_leaving(std::function<void()> release) override { m_leaves.on_device_notice = std::move(release); }
   print::DeviceArea& area() override { return m_leaves.area(); }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/page_window.h"
 #include "core/resume.h"
 
 namespace veldra::scan {
@@ -62,10 +63,7 @@ void ScanLeaves::device_notice(std::string_view box) {
   throw core::LeaveMenuLevel{};  // the device notice leaves the level itself
 }
 
-Window ScanLeaves::prepare() {
-  const print::AreaWindow w = m_area.prepare();
-  return {w.left_byte, w.top_line, w.width_bytes, w.height_lines};
-}
+core::Range ScanLeaves::prepare() { return m_area.prepare(); }
 
 // ------------------------------------------------------------ settings leaves
 
@@ -97,7 +95,7 @@ void ScanLeaves::instructions() {
 // ------------------------------------------------------------ the line loop
 
 template <typename Read, typename Place>
-void ScanLeaves::line_loop(const Window& window, Read read, Place place) {
+void ScanLeaves::line_loop(const core::Range& window, Read read, Place place) {
   const std::uint32_t w = window.width_bytes;
   const bool negative = m_config.scan_polarity() == core::Polarity::Negative;
   std::size_t d = 0;
@@ -128,10 +126,10 @@ void ScanLeaves::line_loop(const Window& window, Read read, Place place) {
 // ------------------------------------------------------------ scanner scan
 
 void ScanLeaves::scanner_scan(VersionCheck check) {
-  const Window window = prepare();
+  const core::Range window = prepare();
   platform::ScannerInterrupt& scanner = m_devices.scanner;
   if (scanner.vector_segment() == 0) notice(Notice::NoDriver);
-  PagePlacer placer(m_page, window);
+  core::PagePlacer placer(m_page, window);
   if (!scanner_accepted(scanner.call(scanner_reset()))) notice(Notice::NotResponding);
   if (check == VersionCheck::Check && !scanner_accepted(scanner.call(scanner_version())))
     notice(Notice::WrongDriver);
@@ -144,7 +142,7 @@ void ScanLeaves::scanner_scan(VersionCheck check) {
   if (key.key_class == ui::kEsc) throw core::LeaveMenuLevel{};
 
   m_busy.reset();
-  placer.reset();
+  placer.begin(window.width_bytes, window.height_lines);
   for (std::uint32_t i = 0; i < m_area.area().start_line; ++i) scanner.call(scanner_skip_line());
   line_loop(
       window,
@@ -157,7 +155,7 @@ void ScanLeaves::scanner_scan(VersionCheck check) {
         }
         device_notice(status_box(read_status_text(static_cast<std::int16_t>(ax))));
       },
-      [&](const std::uint8_t* rows, std::size_t bytes) { return placer.place(rows, bytes); });
+      [&](const std::uint8_t* rows, std::size_t bytes) { return !placer.place(rows, bytes); });
 
   m_sound.blip();
   m_sound.blip();
@@ -173,7 +171,7 @@ void ScanLeaves::board_check() {
   m_program_map_saved = true;
 }
 
-void ScanLeaves::board_memory_setup(const Window& window) {
+void ScanLeaves::board_memory_setup(const core::Range& window) {
   const std::uint16_t pages = board_pages(window.height_lines);
   if (pages + 1u > m_expanded.free_pages()) notice(Notice::NoBoardMemory);
   const platform::Registers allocated = board_call(ems_allocate(static_cast<std::uint16_t>(pages + 1)));
@@ -241,13 +239,13 @@ std::uint8_t* ScanLeaves::board_line(std::uint32_t n, std::uint32_t bytes) {
 
 void ScanLeaves::jlaser_scan() {
   board_check();
-  const Window window = prepare();
-  PagePlacer placer(m_page, window);
+  const core::Range window = prepare();
+  core::PagePlacer placer(m_page, window);
   board_memory_setup(window);
   board_start();
 
   m_busy.reset();
-  placer.reset();
+  placer.begin(window.width_bytes, window.height_lines);
   line_loop(
       window,
       [&](std::uint32_t n, std::uint8_t* destination) {
@@ -258,7 +256,7 @@ void ScanLeaves::jlaser_scan() {
       },
       [&](const std::uint8_t* rows, std::size_t bytes) {
         swap_to_program();
-        const bool room = placer.place(rows, bytes);
+        const bool room = !placer.place(rows, bytes);
         swap_to_board();
         return room;
       });
@@ -274,11 +272,11 @@ void ScanLeaves::jlaser_print() {
   // The board's printer takes its lines through the line index, so print
   // sets up board memory as a scan does (without the board's scan).
   board_check();
-  const Window window = prepare();
+  const core::Range window = prepare();
   board_memory_setup(window);
   m_busy.reset();
 
-  PageExtractor extractor(m_page, window);
+  core::PageExtractor extractor(m_page, window);
   auto fetch = [&] {
     swap_to_program();
     const std::uint32_t rows = extractor.next_chunk(m_buffer, m_buffer_bytes);

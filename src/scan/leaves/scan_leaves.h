@@ -10,12 +10,12 @@
 
 #include "core/config_record.h"
 #include "core/expanded_memory.h"
+#include "core/page_geometry.h"
 #include "core/page_store.h"
 #include "core/progress.h"
 #include "display/view.h"
 #include "platform/scan_devices.h"
 #include "scan/leaves/device_area_access.h"
-#include "scan/page_window.h"
 #include "scan/scan_protocol.h"
 #include "ui/keys.h"
 #include "ui/menu.h"
@@ -63,18 +63,18 @@ class ScanLeaves {
   [[noreturn]] void notice(Notice which);
   [[noreturn]] void device_notice(std::string_view box);
   void show_box(std::string_view box, int x, int y);
-  Window prepare();
+  core::Range prepare();
   std::uint8_t parameter() const { return parameter_byte(m_codes, m_area.resolution_code()); }
 
   // The line loop shared by the scanner and the board: `read` stores line n
   // at the destination and returns false at the end of the paper.
   template <typename Read, typename Place>
-  void line_loop(const Window& window, Read read, Place place);
+  void line_loop(const core::Range& window, Read read, Place place);
 
   // The board.
   platform::Registers board_call(const platform::Registers& in) { return m_devices.board.call(in); }
   void board_check();
-  void board_memory_setup(const Window& window);
+  void board_memory_setup(const core::Range& window);
   void board_start();
   void release_board_memory();
   void swap_to_program();
