@@ -93,6 +93,7 @@ class CopySink final : public LineSink {
  public:
   void begin(const PictureSize& size) override {
     m_bytes.resize(size.total_bytes());
+    m_width = size.width_bytes;
     m_at = 0;
   }
   bool place(const std::uint8_t* bytes, std::size_t n) override {
@@ -101,12 +102,19 @@ class CopySink final : public LineSink {
     m_at += n;
     return done();
   }
-  void place_line(std::uint32_t, const std::uint8_t*) override {}
+  // A line out of order goes to its place and counts as a whole line.
+  void place_line(std::uint32_t line, const std::uint8_t* bytes) override {
+    const std::size_t at = std::size_t{line} * m_width;
+    if (m_width == 0 || at >= m_bytes.size()) return;
+    std::copy(bytes, bytes + m_width, m_bytes.begin() + static_cast<std::ptrdiff_t>(at));
+    m_at = std::min(m_bytes.size(), m_at + m_width);
+  }
   std::uint64_t placed() const override { return m_at; }
   bool done() const override { return m_at >= m_bytes.size(); }
 
  private:
   std::vector<std::uint8_t> m_bytes;
+  std::size_t m_width = 0;
   std::size_t m_at = 0;
 };
 

@@ -19,8 +19,9 @@ struct PagePoint {
   bool operator==(const PagePoint&) const = default;
 };
 
-// The rectangle the range-based commands work on: whole bytes, and the line
-// of the lower corner is not part of it.
+// A window of the page: the rectangle the range-based commands work on, the
+// place a picture is read into or written from, the area a device scans or
+// prints. Whole bytes, and the line of the lower corner is not part of it.
 struct Range {
   std::uint32_t left_byte = 0;
   std::uint32_t top_line = 0;
