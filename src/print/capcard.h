@@ -67,7 +67,8 @@ struct CapcardLine {
 // What CAPCard GO sends for the range (already put in order by the range
 // selection): the range is clamped to 318 bytes by 3508 lines, and each line
 // gets a record; `offset` is the row's place in its chunk of the I/O buffer
-// (core::PageExtractor's chunks) whose segment is `buffer_segment`. An empty range gives no records.
+// (core::PageExtractor's chunks) whose segment is `buffer_segment`. An empty
+// range gives no records.
 struct CapcardJob {
   core::Range window;  // the clamped range
   std::vector<CapcardLine> lines;
