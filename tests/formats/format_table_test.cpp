@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "formats/bitmap.h"
 #include "formats/format_table.h"
 #include "formats/signatures.h"
+#include "recording_surface.h"
 
 namespace veldra::formats {
 namespace {
@@ -117,6 +119,46 @@ TEST(FormatTableTest, WhatEachRowCanDo) {
   ASSERT_EQ(mac->traits.writer_variants.size(), 1u);
   EXPECT_EQ(mac->traits.writer_variants[0].name, "macbin");
   EXPECT_EQ(mac->traits.writer_variants[0].variant, 1);
+}
+
+// Answers like FixedAnswers and notes that it was asked.
+class NotingAnswers final : public Questions {
+ public:
+  bool load_despite_bad_header() override {
+    asked = true;
+    return false;
+  }
+  std::optional<std::string> page_number() override {
+    asked = true;
+    return std::nullopt;
+  }
+  bool asked = false;
+};
+
+TEST(FormatTableTest, TheRowsThatAskTheUserAreThoseThatSaySo) {
+  // Bytes no format takes for its own: MacPaint (and GUESS with it) asks
+  // whether to load them anyway, DCX finds a table of many pages and asks
+  // which one.
+  const std::vector<std::vector<std::uint8_t>> files = {std::vector<std::uint8_t>(700, 'x'),
+                                                        std::vector<std::uint8_t>(700, 0)};
+  std::set<FormatId> asked, says;
+  for (const FormatRow& row : format_table()) {
+    if (row.traits.asks_user) says.insert(row.id);
+    for (const auto& file : files) {
+      NotingAnswers answers;
+      test::RecordingSurface surface;
+      auto reader = row.make_reader();
+      MemorySource source(file);
+      ReadSettings settings;
+      settings.page_width_bytes = 128;
+      settings.page_lines = 1025;
+      settings.window_width_bytes = 128;
+      settings.window_height_lines = 1024;
+      (void)decode_to_bitmap(*reader, row.header_length, source, answers, settings, &surface);
+      if (answers.asked) asked.insert(row.id);
+    }
+  }
+  EXPECT_EQ(asked, says);
 }
 
 TEST(FormatTableTest, RowHooksReadTheFile) {
