@@ -322,14 +322,13 @@ std::unique_ptr<Reader> make_slide_reader() { return std::make_unique<SlideReade
 std::unique_ptr<Reader> make_postscript_reader() { return std::make_unique<PostScriptReader>(); }
 
 Certainty sniff_lotus(std::span<const std::uint8_t> h) {
-  static constexpr std::uint8_t kLotus[17] = {0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x08, 0x00, 0x44,
-                                              0x00, 0x00, 0x00, 0x00, 0x0C, 0x7F, 0x09, 0x06};
-  return h.size() >= 17 && std::equal(std::begin(kLotus), std::end(kLotus), h.begin()) ? Certainty::Sure
-                                                                                         : Certainty::None;
+  return h.size() >= kLotusHeaderLength && std::equal(std::begin(kLotusHeader), std::end(kLotusHeader), h.begin())
+             ? Certainty::Sure
+             : Certainty::None;
 }
 
 Certainty sniff_slide(std::span<const std::uint8_t> h) {
-  return begins_with(h, "AutoCAD Slide\r\n\x1a") ? Certainty::Sure : Certainty::None;
+  return begins_with(h, kSlideSignature) ? Certainty::Sure : Certainty::None;
 }
 
 Certainty sniff_postscript(std::span<const std::uint8_t> h) {
