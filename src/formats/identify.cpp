@@ -25,15 +25,17 @@ bool starts_with(std::span<const std::uint8_t> bytes, const char* text) {
 
 bool is_pcx(std::span<const std::uint8_t> b) { return b.size() >= 3 && b[0] == 0x0A && b[2] == 0x01; }
 
-// A CHECK verdict: the leading bytes it wants, or the signature test it
-// shares with a row where the bytes tested are the same.
+// PCX of any version, as CHECK sees it (the rows' test wants version 5 or
+// below).
+Certainty pcx_any_version(std::span<const std::uint8_t> b) { return is_pcx(b) ? Certainty::Sure : Certainty::None; }
+
+// A CHECK verdict: the leading bytes it wants, or a test; the rows' own
+// signature tests where CHECK tests the same bytes.
 struct Signature {
   std::vector<std::uint8_t> bytes;
-  bool (*test)(std::span<const std::uint8_t>);
+  SignatureTest test;
   const char* verdict;
 };
-
-bool accepts(SignatureTest test, std::span<const std::uint8_t> b) { return test(b) != Certainty::None; }
 
 class GuessReader final : public Reader {
  public:
@@ -88,20 +90,20 @@ std::string check_verdict(std::span<const std::uint8_t> b) {
   }
 
   static const Signature kSignatures[] = {
-      {{}, [](auto h) { return accepts(sniff_msp, h); }, " Looks like a Microsoft Paint file"},  // DanM or LinS
+      {{}, sniff_msp, " Looks like a Microsoft Paint file"},  // DanM or LinS
       {{0x00, 0x01, 0x00, 0x08}, nullptr, " This might be a GEM paint file"},
       {{0x1B, 0x47}, nullptr, " This must be an RLE file"},
-      {{}, is_pcx, " Looks like a ZSOFT PC Paintbrush file"},  // any version
+      {{}, pcx_any_version, " Looks like a ZSOFT PC Paintbrush file"},
       {{'V', 'D', 'X'}, nullptr, "\x07 This is an VELDRA file"},
       {{0xFD, 0x00, 0xB8}, nullptr, " This is a CGA basic BLOAD/BSAVE file"},
-      {{}, [](auto h) { return accepts(sniff_wips, h); }, " This just might be Datacopy WIPS file"},  // FF FF
+      {{}, sniff_wips, " This just might be Datacopy WIPS file"},  // FF FF
       {{0xFE, 0x00, 0xB8}, nullptr, " This could be a PC PAINT 1.50 PIC file"},
       {{0x34, 0x12}, nullptr, " This could be a PC PAINT 2.00 PIC file"},
-      {{}, [](auto h) { return accepts(sniff_isf, h); }, " Could this be an IBM ISF file? I doubt it."},
-      {{}, [](auto h) { return accepts(sniff_lotus, h); }, " This is Lotus .PIC file."},
+      {{}, sniff_isf, " Could this be an IBM ISF file? I doubt it."},
+      {{}, sniff_lotus, " This is Lotus .PIC file."},
   };
   for (const Signature& s : kSignatures) {
-    const bool match = s.test ? s.test(b) : std::equal(s.bytes.begin(), s.bytes.end(), b.begin());
+    const bool match = s.test ? s.test(b) != Certainty::None : std::equal(s.bytes.begin(), s.bytes.end(), b.begin());
     if (match) return s.verdict;
   }
   return " Unrecognizable file header";

@@ -16,11 +16,12 @@
 namespace veldra::formats {
 namespace {
 
-// Writes down every step it is taken through; refuses a header that starts
-// with 'R'. Its picture is one line of two bytes, the two after the header.
+// Writes down every step it is taken through, and the size the sink was
+// begun with when the body starts; refuses a header that starts with 'R'.
+// Its picture is one line of two bytes, the two after the header.
 class StepReader final : public Reader {
  public:
-  explicit StepReader(std::vector<std::string>& log) : m_log(log) {}
+  StepReader(std::vector<std::string>& log, const BitmapSink& sink) : m_log(log), m_sink(sink) {}
   ReadResult check_header(std::span<const std::uint8_t> header, ReadContext& context, HeaderInfo& info) override {
     m_log.push_back("check " + std::string(header.begin(), header.end()) + " at " +
                     std::to_string(context.source.position()));
@@ -29,33 +30,14 @@ class StepReader final : public Reader {
     return ReadResult::complete();
   }
   ReadResult decode_body(ReadContext& context) override {
-    m_log.push_back("body");
+    m_log.push_back("body into " + std::to_string(m_sink.declared().width_bytes) + "x" +
+                    std::to_string(m_sink.declared().height));
     return read_raw_body(context, {2, 0, 1});
   }
 
  private:
   std::vector<std::string>& m_log;
-};
-
-// Notes when it begins, and keeps nothing.
-class LoggingSink final : public LineSink {
- public:
-  explicit LoggingSink(std::vector<std::string>& log) : m_log(log) {}
-  void begin(const PictureSize& size) override {
-    m_log.push_back("begin " + std::to_string(size.width_bytes) + "x" + std::to_string(size.height));
-  }
-  bool place(const std::uint8_t*, std::size_t n) override {
-    m_placed += n;
-    return done();
-  }
-  void place_line(std::uint32_t, const std::uint8_t*) override {}
-  void set_xor(bool) override {}
-  std::uint64_t placed() const override { return m_placed; }
-  bool done() const override { return m_placed >= 2; }
-
- private:
-  std::vector<std::string>& m_log;
-  std::uint64_t m_placed = 0;
+  const BitmapSink& m_sink;
 };
 
 struct Traced {
@@ -67,14 +49,15 @@ Traced traced_run(const std::string& file, bool go_on_after_check) {
   Traced r;
   std::vector<std::uint8_t> bytes(file.begin(), file.end());
   MemorySource source(bytes);
-  LoggingSink sink(r.log);
+  BitmapSink sink;
   FixedAnswers answers;
   ReadContext context{source, sink, answers};
-  StepReader reader(r.log);
+  StepReader reader(r.log, sink);
   ReadHooks hooks;
   hooks.before_check = [&r] { r.log.push_back("before check"); };
-  hooks.after_check = [&r, go_on_after_check](const HeaderInfo& info) {
+  hooks.after_check = [&r, &sink, go_on_after_check](const HeaderInfo& info) {
     r.log.push_back("after check " + std::to_string(info.size.width_bytes));
+    EXPECT_EQ(sink.declared().height, 0u) << "the sink began before the hook";
     return go_on_after_check;
   };
   HeaderInfo info;
@@ -92,9 +75,9 @@ TEST(RunReaderTest, StepsAndHooksInOrder) {
   };
   const std::vector<Case> cases = {
       {"whole read", "ABCxy", true, ReadStatus::Complete,
-       {"before check", "check ABC at 3", "after check 2", "begin 2x1", "body"}},
+       {"before check", "check ABC at 3", "after check 2", "body into 2x1"}},
       {"body short", "ABCx", true, ReadStatus::EndedEarly,
-       {"before check", "check ABC at 3", "after check 2", "begin 2x1", "body"}},
+       {"before check", "check ABC at 3", "after check 2", "body into 2x1"}},
       {"INFO stops after the check", "ABCxy", false, ReadStatus::Complete,
        {"before check", "check ABC at 3", "after check 2"}},
       {"refused header: no begin, no body", "RBCxy", true, ReadStatus::HeaderRefused,
