@@ -124,14 +124,10 @@ void BM_FaxPageVeldra(benchmark::State& state) {
   FixedAnswers answers;
   for (auto _ : state) {
     MemorySource source(file.bytes);
-    std::uint8_t header[10];
-    source.read_exact(header, sizeof header);
     ReadContext context{source, sink, answers};
     TiffReader reader;
     HeaderInfo info;
-    reader.check_header(header, context, info);
-    sink.begin(info.size);
-    if (!reader.decode_body(context).is_complete()) state.SkipWithError("incomplete page");
+    if (!run_reader(reader, 10, context, info).is_complete()) state.SkipWithError("incomplete page");
     benchmark::DoNotOptimize(sink.placed());
   }
 }

@@ -180,15 +180,11 @@ void BM_ReadPcxIntoThePage(benchmark::State& state) {
   FixedAnswers answers;
   for (auto _ : state) {
     MemorySource source(*file);
-    std::vector<std::uint8_t> header(row.header_length);
-    source.read_exact(header.data(), header.size());
     PageLineSink placer(page.store, {0, 0, 256, kHeight});
     ReadContext context{source, placer, answers};
     HeaderInfo info;
     auto reader = row.make_reader();
-    reader->check_header(header, context, info);
-    placer.begin(info.size);
-    if (!reader->decode_body(context).is_complete()) state.SkipWithError("incomplete picture");
+    if (!run_reader(*reader, row.header_length, context, info).is_complete()) state.SkipWithError("incomplete picture");
   }
   report(state, kPictureBytes);
 }

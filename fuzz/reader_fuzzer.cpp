@@ -2,8 +2,8 @@
 // built (-DFUZZ_FORMAT="pcx", the table's converter name), so every row with
 // a reader gets its own target from this one file.
 //
-// The input goes through the reader as the converter reads a file: the
-// header length the row names, the header check, then the body into a
+// The input goes through the reader as every caller runs one (run_reader):
+// the header length the row names, the header check, then the body into a
 // BitmapSink of the declared picture size. The sink stands for a page that
 // holds at most kPageBytes: once that much has arrived it is full, as the
 // program's page is, so a legitimately well-compressed huge picture stops
@@ -137,18 +137,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   settings.window.height_lines = 2047;
 
   formats::MemorySource source({data, size});
-  std::vector<std::uint8_t> header(r.header_length);
-  if (r.header_length && !source.read_exact(header.data(), header.size())) return 0;
-
   PageSink sink;
   FuzzSurface surface;
   std::uint64_t steps = 0;
   auto reader = r.make_reader();
   formats::ReadContext context{source, sink, answers, settings, [&steps] { ++steps; }, &surface};
   formats::HeaderInfo info;
-  if (reader->check_header(header, context, info).refused_header()) return 0;
-  sink.begin(info.size);
-  reader->decode_body(context);
+  if (formats::run_reader(*reader, r.header_length, context, info).refused_header()) return 0;
   // What the sink holds never exceeds what was declared.
   const formats::Bitmap bitmap = sink.take();
   if (bitmap.bytes.size() > info.size.total_bytes()) std::abort();

@@ -230,14 +230,10 @@ struct Page {
 bool decode_ours(formats::Reader& reader, std::size_t header_length, const std::vector<std::uint8_t>& file,
                  formats::LineSink& sink) {
   formats::MemorySource source(file);
-  std::vector<std::uint8_t> header(header_length);
-  source.read_exact(header.data(), header.size());
   formats::FixedAnswers answers;
   formats::ReadContext context{source, sink, answers};
   formats::HeaderInfo info;
-  if (!reader.check_header(header, context, info).is_complete()) return false;
-  sink.begin(info.size);
-  return reader.decode_body(context).is_complete();
+  return formats::run_reader(reader, header_length, context, info).is_complete();
 }
 
 // ---------------------------------------------------------------- the table

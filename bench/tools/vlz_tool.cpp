@@ -108,7 +108,7 @@ bool encode_file(std::uint32_t width_bytes, std::uint32_t lines, const char* in_
     FdSink sink(out);
     auto writer = make_vlz_writer();
     const WriteContext context{"BENCH.VLZ"};
-    ok = writer->write_header(sink, size, context) && writer->write_body(sink, rows, context);
+    ok = writer->write_header(sink, size, context).ok() && writer->write_body(sink, rows, context).ok();
     ok = ::close(out) == 0 && ok;
   }
   if (map) ::munmap(map, static_cast<std::size_t>(length));

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
@@ -135,6 +136,12 @@ std::string describe_planes(const Picture& p) {
   return "1 plane";
 }
 
+std::uint32_t most_pages_of_any_format() {
+  std::uint32_t most = 1;
+  for (const auto& row : formats::format_table()) most = std::max(most, row.traits.most_pages);
+  return most;
+}
+
 struct Outcome {
   bool ok = true;
   std::string message;  // for standard error
@@ -164,8 +171,10 @@ Outcome convert_one(const Settings& s, const std::string& input, const std::stri
     if (!file) return false;
     return write_all(out_path, *file, error);
   };
-  const int pages = s.all_pages ? 63 : 1;
-  for (int page = 1; page <= pages; ++page) {
+  // Every page asked for: as many as the format with the most pages holds
+  // (--info reads them all whatever the format).
+  const std::uint32_t pages = s.all_pages ? most_pages_of_any_format() : 1;
+  for (std::uint32_t page = 1; page <= pages; ++page) {
     ReadOptions r = s.read;
     if (s.all_pages) r.page = std::to_string(page);
     auto picture = read_picture(bytes, input, r, error);
@@ -193,7 +202,7 @@ Outcome convert_one(const Settings& s, const std::string& input, const std::stri
               {}};
     }
     // Formats with only one page end the loop when the reader ignores pages.
-    if (s.all_pages && picture->format != "dcx") break;
+    if (s.all_pages && !(picture->row && picture->row->traits.most_pages > 1)) break;
   }
   return o;
 }

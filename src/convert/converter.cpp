@@ -22,69 +22,25 @@ std::string lower(std::string s) {
   return s;
 }
 
-// Names people use for the input formats besides the table's own.
-struct Alias {
-  const char* name;
-  formats::FormatId id;
-};
-constexpr Alias kAliases[] = {
-    {"apple", formats::FormatId::MacPaint}, {"macpaint", formats::FormatId::MacPaint},
-    {"pcb", formats::FormatId::Pcx},        {"pcc", formats::FormatId::Pcx},
-    {"tif", formats::FormatId::Tiff},       {"img", formats::FormatId::GemImg},
-    {"dat", formats::FormatId::PrintShop},  {"news", formats::FormatId::NewsMaster},
-    {"lotus", formats::FormatId::LotusPic}, {"post", formats::FormatId::PostScript},
-    {"ljet", formats::FormatId::LaserJet},  {"text", formats::FormatId::Text},
-    {"bload", formats::FormatId::Bsave},    {"guess", formats::FormatId::Guess},
-};
-
 // The readers that draw (text, Lotus PIC, slides) draw onto a page of the
 // program's usual width, 1024 pels, and 1025 lines, the window being all
 // but its last line as on a READ (a Lotus picture's Y = 0 lands on that
-// line); a slide gets a page big enough for its high dots.
-formats::Bitmap drawing_page(formats::FormatId id, std::span<const std::uint8_t> bytes) {
+// line); the row may ask for a bigger page from the file (a slide's high
+// dots).
+formats::Bitmap drawing_page(const formats::FormatRow& row, std::span<const std::uint8_t> bytes) {
+  formats::PictureSize size{128, 0, 1025};
+  if (row.traits.drawing_page) size = row.traits.drawing_page(bytes, size);
   formats::Bitmap page;
-  page.width_bytes = 128;
-  page.height = 1025;
-  if (id == formats::FormatId::Slide && bytes.size() >= 23) {
-    page.width_bytes = std::clamp<std::uint32_t>(formats::le16(&bytes[19]) / 8u + 1u, 128u, 1024u);
-    page.height = std::clamp<std::uint32_t>(formats::le16(&bytes[21]) + 1u, 1025u, 8192u);
-  }
+  page.width_bytes = size.width_bytes;
+  page.height = size.height;
   page.width_pels = page.width_bytes * 8;
   page.bytes.assign(std::size_t{page.width_bytes} * page.height, 0);
   return page;
 }
 
-bool draws(formats::FormatId id) {
-  return id == formats::FormatId::Text || id == formats::FormatId::LotusPic || id == formats::FormatId::Slide;
-}
-
 const formats::FormatRow* readable_row(formats::FormatId id) {
   const formats::FormatRow* row = formats::find_format(id);
-  return row && row->make_reader ? row : nullptr;
-}
-
-const formats::FormatRow* row_named(const std::string& name) {
-  const std::string n = lower(name);
-  for (const auto& a : kAliases)
-    if (n == a.name) return formats::find_format(a.id);
-  return formats::find_format(n);
-}
-
-// The layout a BSAVE header names: its segment, and the length that layout
-// fills; the first layout of the segment when no length fits.
-int bsave_layout_of(std::span<const std::uint8_t> bytes) {
-  if (bytes.size() < 7) return 0;
-  const std::uint16_t segment = formats::le16(&bytes[1]);
-  const std::uint16_t length = formats::le16(&bytes[5]);
-  std::optional<int> first;
-  for (int v = 0; const formats::ScreenLayout* layout = formats::bsave_layout(v); ++v) {
-    if (layout->segment != segment) continue;
-    if (!first) first = v;
-    const std::uint32_t fills =
-        layout->banks == 1 ? layout->bytes_per_line * layout->lines : layout->banks * 8192u;
-    if (length == layout->bytes_per_line * layout->lines || length == fills) return v;
-  }
-  return first.value_or(0);
+  return row && row->reads() ? row : nullptr;
 }
 
 }  // namespace
@@ -102,8 +58,8 @@ std::optional<InputChoice> choose_input(std::span<const std::uint8_t> bytes, con
   if (!from.empty()) {
     const std::string f = lower(from);
     if (f == "png" || f == "pbm" || f == "pgm" || f == "ppm" || f == "pnm") return InputChoice{InputKind::HostImage};
-    const formats::FormatRow* row = row_named(f);
-    if (!row || !row->make_reader) {
+    const formats::FormatRow* row = formats::find_format(f);
+    if (!row || !row->reads()) {
       error = "no reader for the format '" + from + "'";
       return std::nullopt;
     }
@@ -112,7 +68,7 @@ std::optional<InputChoice> choose_input(std::span<const std::uint8_t> bytes, con
   const auto head = bytes.first(std::min(bytes.size(), formats::kSignatureBytes));
   if (platform::looks_like_host_image(head)) return InputChoice{InputKind::HostImage};
   const auto found = formats::recognise(head);
-  if (found && found->certainty == formats::Certainty::Signature && readable_row(found->id))
+  if (found && found->certainty == formats::Certainty::Sure && readable_row(found->id))
     return InputChoice{InputKind::Format, found->id};
   if (auto by_name = formats::format_of_extension(file_name); by_name && readable_row(*by_name))
     return InputChoice{InputKind::Format, *by_name};
@@ -139,12 +95,8 @@ std::optional<Picture> read_picture(std::span<const std::uint8_t> bytes, const s
     return picture;
   }
   const formats::FormatRow* row = formats::find_format(choice->id);
-  if (choice->id == formats::FormatId::SoftFont) {
-    error = "sfp: a soft font is typed onto the page with the pointer; the converter cannot type with it";
-    return std::nullopt;
-  }
-  if (choice->id == formats::FormatId::VlzFont) {
-    error = "vlzfont: a font file loads into a font slot of the program; it holds no picture to convert";
+  if (!row->traits.converter_refusal.empty()) {
+    error = std::string(row->name) + ": " + std::string(row->traits.converter_refusal);
     return std::nullopt;
   }
   auto reader = row->make_reader();
@@ -154,11 +106,11 @@ std::optional<Picture> read_picture(std::span<const std::uint8_t> bytes, const s
   formats::FixedAnswers answers(!options.from.empty(), options.page);
   formats::ReadSettings settings;
   settings.planes = options.planes;
-  if (choice->id == formats::FormatId::Bsave) settings.variant = options.layout.value_or(bsave_layout_of(bytes));
+  if (row->traits.reader_variant_of) settings.variant = options.layout.value_or(row->traits.reader_variant_of(bytes));
   std::optional<formats::Bitmap> page;
   std::optional<formats::BitmapDrawing> surface;
-  if (draws(choice->id)) {
-    page = drawing_page(choice->id, bytes);
+  if (row->traits.draws) {
+    page = drawing_page(*row, bytes);
     surface.emplace(*page, std::span<const std::uint8_t>(veldra_data_font0, veldra_data_font0_size));
     settings.page_width_bytes = page->width_bytes;
     settings.page_lines = page->height;
@@ -174,6 +126,7 @@ std::optional<Picture> read_picture(std::span<const std::uint8_t> bytes, const s
     return std::nullopt;
   }
   picture.format = std::string(row->name);
+  picture.row = row;
   picture.info = decoded.info;
   picture.bitmap = std::move(decoded.bitmap);
   if (picture.bitmap.width_pels == 0) picture.bitmap.width_pels = picture.info.size.pels();
@@ -184,15 +137,21 @@ std::optional<Picture> read_picture(std::span<const std::uint8_t> bytes, const s
 
 std::vector<OutputFormat> output_formats() {
   std::vector<OutputFormat> list = {{"png", "png"}, {"pbm", "pbm"}, {"tiff", "tif"}};
-  for (const auto& row : formats::format_table()) {
-    if (!row.make_writer) continue;
+  auto extension_of = [](const formats::FormatRow& row) {
     std::string ext = lower(std::string(row.extension));
     while (!ext.empty() && ext.back() == ' ') ext.pop_back();
-    list.push_back({std::string(row.name), ext});
+    return ext;
+  };
+  for (const auto& row : formats::format_table()) {
+    if (row.writes()) list.push_back({std::string(row.name), extension_of(row), &row});
   }
-  if (formats::find_format(formats::FormatId::MacPaint) &&
-      formats::find_format(formats::FormatId::MacPaint)->make_writer)
-    list.push_back({"macbin", "mac"});
+  // The variants after every row's own name, so that an extension picks the
+  // row's plain writer.
+  for (const auto& row : formats::format_table()) {
+    if (!row.writes()) continue;
+    for (const auto& variant : row.traits.writer_variants)
+      list.push_back({std::string(variant.name), extension_of(row), &row, variant.variant});
+  }
   return list;
 }
 
@@ -236,15 +195,6 @@ formats::Bitmap cropped(const formats::Bitmap& bm, std::uint32_t max_bytes, std:
   return out;
 }
 
-// What the fixed-size formats hold, in bytes and lines.
-struct Limit {
-  std::uint32_t bytes, lines;
-};
-std::optional<Limit> limit_of(const std::string& name) {
-  if (name == "mac" || name == "macbin") return Limit{72, 720};
-  return std::nullopt;
-}
-
 }  // namespace
 
 std::optional<std::vector<std::uint8_t>> write_picture(const Picture& picture, const WriteOptions& options,
@@ -280,24 +230,24 @@ std::optional<std::vector<std::uint8_t>> write_picture(const Picture& picture, c
                                      static_cast<int>(bm.height));
   if (format->name == "tiff") return encode_tiff(bm, options.compression, error);
 
-  const std::string name = format->name == "macbin" ? "mac" : format->name;
-  const formats::FormatRow* row = formats::find_format(name);
-  if (!row || !row->make_writer) {
+  const formats::FormatRow* row = format->row;
+  if (!row || !row->writes()) {
     error = "no writer for the format '" + options.to + "'";
     return std::nullopt;
   }
+  const formats::SizeLimit limit = row->traits.largest;
   formats::Bitmap source = bm;
-  if (auto limit = limit_of(format->name); limit && options.crop) source = cropped(bm, limit->bytes, limit->lines);
+  if (limit.fixed() && options.crop) source = cropped(bm, limit.width_bytes, limit.lines);
   formats::WriteContext context;
   context.file_name = options.file_name;
-  context.variant = format->name == "macbin" ? 1 : options.variant;
+  context.variant = format->variant.value_or(options.variant);
   auto writer = row->make_writer();
-  auto bytes = formats::encode_bitmap(*writer, source, context);
+  formats::WriteResult outcome;
+  auto bytes = formats::encode_bitmap(*writer, source, context, outcome);
   if (!bytes) {
-    error = limit_of(format->name)
-                ? "the picture is larger than " + format->name + " holds (" +
-                      std::to_string(limit_of(format->name)->bytes * 8) + " x " +
-                      std::to_string(limit_of(format->name)->lines) + "); --crop cuts it to that"
+    error = limit.fixed() && outcome.status == formats::WriteStatus::TooLarge
+                ? "the picture is larger than " + format->name + " holds (" + std::to_string(limit.width_bytes * 8) +
+                      " x " + std::to_string(limit.lines) + "); --crop cuts it to that"
                 : "the " + format->name + " writer cannot write this picture";
   }
   return bytes;

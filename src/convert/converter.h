@@ -40,6 +40,7 @@ struct Picture {
   formats::Bitmap bitmap;
   formats::HeaderInfo info;
   std::string format;      // the converter name of the format it was read as
+  const formats::FormatRow* row = nullptr;  // its row; nullptr for PNG and PBM
   bool complete = true;    // false: the body ended early
   std::string problem;     // why it is incomplete
 };
@@ -70,6 +71,8 @@ std::optional<int> layout_named(const std::string& name);
 struct OutputFormat {
   std::string name;
   std::string extension;
+  const formats::FormatRow* row = nullptr;  // nullptr for PNG, PBM and TIFF
+  std::optional<int> variant{};             // a writer variant's fixed leaf parameter
 };
 std::vector<OutputFormat> output_formats();
 std::optional<OutputFormat> output_format(const std::string& name_or_extension);

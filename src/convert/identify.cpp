@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 
 #include "convert/converter.h"
@@ -7,8 +8,7 @@ namespace veldra::convert {
 
 // What FILE/CHECK says of the file, from its first 132 bytes.
 std::string identify_bytes(std::span<const std::uint8_t> bytes) {
-  if (bytes.size() < 132) return " Error reading header or file too small";
-  return formats::check_verdict(bytes.first(132));
+  return formats::check_verdict(bytes.first(std::min(bytes.size(), formats::kCheckLength)));
 }
 
 }  // namespace veldra::convert

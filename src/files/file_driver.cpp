@@ -73,10 +73,6 @@ constexpr FileLeaf kSaveLeaves[] = {
     {"OTHERS/FONTASY", FormatId::Fontasy},
 };
 
-// The font row as the FONTS leaves know it before its reader exists: the
-// file name step works, the header is refused.
-constexpr FormatRow kFontRowWithoutReader = {FormatId::VlzFont, "VLZ", "font", "VLZ font files", 10, nullptr, nullptr};
-
 std::string extension_of(const FormatRow& row) {
   std::string ext(row.extension);
   while (!ext.empty() && ext.back() == ' ') ext.pop_back();
@@ -132,14 +128,14 @@ void FileDriver::install(ui::MenuEngine& menu) {
     const std::string path(leaf.path);
     const FormatId id = leaf.id;
     const int variant = leaf.variant;
+    const FormatRow* row = formats::find_format(id);
+    if (!row || !row->reads()) continue;  // the not-installed notice stays
     if (id == FormatId::VlzFont) {
-      // Installed whatever the row: without its reader the leaf refuses the file.
+      // A font loads into its slot: READ and INFO only, the page untouched.
       menu.set_handler("FILE/READ/" + path, [this, id, variant] { run(FileCommand::LoadFont, id, variant); });
       menu.set_handler("FILE/INFO/" + path, [this, id, variant] { run(FileCommand::FontInfo, id, variant); });
       continue;
     }
-    const FormatRow* row = formats::find_format(id);
-    if (!row || !row->make_reader) continue;  // the not-installed notice stays
     menu.set_handler("FILE/READ/" + path, [this, id, variant] { run(FileCommand::Read, id, variant); });
     menu.set_handler("FILE/MERGE/" + path, [this, id, variant] { run(FileCommand::Merge, id, variant); });
     menu.set_handler("FILE/INFO/" + path, [this, id, variant] { run(FileCommand::Info, id, variant); });
@@ -157,13 +153,12 @@ void FileDriver::install(ui::MenuEngine& menu) {
 
 void FileDriver::run(FileCommand command, FormatId id, int variant) {
   const FormatRow* row = formats::find_format(id);
-  if (!row && id == FormatId::VlzFont) row = &kFontRowWithoutReader;
   if (!row) return;
   if (command == FileCommand::Save) {
-    if (row->make_writer) save_command(*row, variant);
+    if (row->writes()) save_command(*row, variant);
     return;
   }
-  read_command(command, *row, variant);
+  if (row->reads()) read_command(command, *row, variant);
 }
 
 // ------------------------------------------------------------------ the file name
@@ -223,37 +218,31 @@ void FileDriver::apply_header(const formats::HeaderInfo& info) {
   }
 }
 
-void FileDriver::read_flow(formats::Reader* reader, std::size_t header_length, formats::ByteSource& source,
+void FileDriver::read_flow(formats::Reader& reader, std::size_t header_length, formats::ByteSource& source,
                            const core::Range& window, int variant, bool info_only) {
-  std::vector<std::uint8_t> header(header_length);
-  if (!reader || (header_length > 0 && !source.read_exact(header.data(), header_length))) {
-    header_error();
-    return;
-  }
   formats::PageLineSink placer(m_parts.page, window);
   formats::ReadContext context{source, placer, *this, settings_for(window, variant),
                                [this] { m_parts.busy.step(); }, m_drawing};
+  formats::ReadHooks hooks;
+  hooks.before_check = [this] { m_parts.breakpoints.point(4); };
+  hooks.after_check = [this, info_only](const formats::HeaderInfo& info) {
+    apply_header(info);
+    const std::string text = information_text(info.size);
+    if (info_only) {
+      m_parts.notices.show(text + "\n" + texts::kPressAnyKey, texts::kInfoX, texts::kInfoY, ui::NoticeSound::Blip,
+                           ui::AfterNotice::Return);
+      return false;
+    }
+    // The size stays on the screen while the body is read.
+    draw_box(m_parts.text, text, texts::kInfoX, texts::kInfoY);
+    m_parts.text.left_margin = 0;
+    m_parts.busy.step();
+    m_parts.breakpoints.point(5);
+    return true;
+  };
   formats::HeaderInfo info;
-  m_parts.breakpoints.point(4);
-  if (reader->check_header(header, context, info).refused_header()) {
-    header_error();
-    return;
-  }
-  apply_header(info);
-  const std::string text = information_text(info.size);
-  if (info_only) {
-    m_parts.notices.show(text + "\n" + texts::kPressAnyKey, texts::kInfoX, texts::kInfoY, ui::NoticeSound::Blip,
-                         ui::AfterNotice::Return);
-    return;
-  }
-  // The size stays on the screen while the body is read.
-  draw_box(m_parts.text, text, texts::kInfoX, texts::kInfoY);
-  m_parts.text.left_margin = 0;
-  m_parts.busy.step();
-  m_parts.breakpoints.point(5);
-  placer.begin(info.size);
   // A body that ends early keeps what it placed; there is no message.
-  (void)reader->decode_body(context);
+  if (formats::run_reader(reader, header_length, context, info, hooks).refused_header()) header_error();
 }
 
 void FileDriver::read_command(FileCommand command, const FormatRow& row, int variant) {
@@ -270,9 +259,9 @@ void FileDriver::read_command(FileCommand command, const FormatRow& row, int var
   OpenFileGuard guard(m_parts.layer);
   m_parts.busy.reset();
   if (!merge) m_parts.page.clear();
-  std::unique_ptr<formats::Reader> reader = row.make_reader ? row.make_reader() : nullptr;
+  std::unique_ptr<formats::Reader> reader = row.make_reader();
   FileSource source(m_parts.layer);
-  read_flow(reader.get(), row.header_length, source, window, variant, info_only);
+  read_flow(*reader, row.header_length, source, window, variant, info_only);
   m_parts.layer.close();
   m_parts.view.refresh();
   throw core::AbortToView{};
@@ -292,10 +281,10 @@ void FileDriver::save_command(const FormatRow& row, int variant) {
   FileSink sink(m_parts.layer);
   const formats::WriteContext context{m_parts.layer.open_name(), variant, [this] { m_parts.busy.step(); }};
   m_parts.breakpoints.point(6);
-  bool saved = writer->write_header(sink, rows.size(), context);
+  bool saved = writer->write_header(sink, rows.size(), context).ok();
   if (saved) {
     m_parts.breakpoints.point(7);
-    saved = writer->write_body(sink, rows, context);
+    saved = writer->write_body(sink, rows, context).ok();
   }
   // A save that failed part-way leaves the old file as it was.
   if (saved) {
@@ -371,24 +360,22 @@ bool FileDriver::open_picture(FormatId id, std::span<const std::uint8_t> bytes, 
   }
   auto reader = row->make_reader();
   formats::MemorySource source(bytes);
-  std::vector<std::uint8_t> header(row->header_length);
-  if (!header.empty() && !source.read_exact(header.data(), header.size())) {
-    error = "the file is shorter than its header";
-    return false;
-  }
-  m_parts.page.clear();
   const core::Range window = whole_page_window();
   formats::PageLineSink placer(m_parts.page, window);
   formats::ReadContext context{source, placer, *this, settings_for(window, 0), {}, m_drawing};
+  formats::ReadHooks hooks;
+  // A file shorter than its header leaves the page as it was.
+  hooks.before_check = [this] { m_parts.page.clear(); };
+  hooks.after_check = [this](const formats::HeaderInfo& info) {
+    apply_header(info);
+    return true;
+  };
   formats::HeaderInfo info;
-  const formats::ReadResult checked = reader->check_header(header, context, info);
-  if (checked.refused_header()) {
-    error = checked.detail.empty() ? "unsupported file header" : checked.detail;
+  const formats::ReadResult result = formats::run_reader(*reader, row->header_length, context, info, hooks);
+  if (result.refused_header()) {
+    error = result.detail.empty() ? "unsupported file header" : result.detail;
     return false;
   }
-  apply_header(info);
-  placer.begin(info.size);
-  (void)reader->decode_body(context);
   m_parts.view.refresh();
   return true;
 }

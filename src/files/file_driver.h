@@ -135,7 +135,7 @@ class FileDriver final : public formats::Questions {
   void save_command(const formats::FormatRow& row, int variant);
   // Header, information notice and body; false when the header was refused
   // (the message has been shown).
-  void read_flow(formats::Reader* reader, std::size_t header_length, formats::ByteSource& source,
+  void read_flow(formats::Reader& reader, std::size_t header_length, formats::ByteSource& source,
                  const core::Range& window, int variant, bool info_only);
   void apply_header(const formats::HeaderInfo& info);
   void header_error();

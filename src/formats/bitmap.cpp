@@ -101,28 +101,29 @@ bool BitmapRows::next_row(std::uint8_t* out) {
 DecodedPicture decode_to_bitmap(Reader& reader, std::size_t header_length, ByteSource& source,
                                 Questions& questions, const ReadSettings& settings, core::DrawingSurface* drawing) {
   DecodedPicture out;
-  std::vector<std::uint8_t> header(header_length);
-  if (header_length && !source.read_exact(header.data(), header_length)) {
-    out.result = ReadResult::refused("the file is shorter than its header");
-    return out;
-  }
   BitmapSink sink;
   ReadContext context{source, sink, questions, settings, {}, drawing};
-  out.result = reader.check_header(header, context, out.info);
+  out.result = run_reader(reader, header_length, context, out.info);
   if (out.result.refused_header()) return out;
-  sink.begin(out.info.size);
-  out.result = reader.decode_body(context);
   out.bitmap = sink.take(false);
   return out;
 }
 
 std::optional<std::vector<std::uint8_t>> encode_bitmap(Writer& writer, const Bitmap& bitmap,
-                                                       const WriteContext& context) {
+                                                       const WriteContext& context, WriteResult& outcome) {
   MemorySink sink;
   BitmapRows rows(bitmap);
-  if (!writer.write_header(sink, bitmap.size(), context)) return std::nullopt;
-  if (!writer.write_body(sink, rows, context)) return std::nullopt;
+  outcome = writer.write_header(sink, bitmap.size(), context);
+  if (!outcome.ok()) return std::nullopt;
+  outcome = writer.write_body(sink, rows, context);
+  if (!outcome.ok()) return std::nullopt;
   return sink.bytes();
+}
+
+std::optional<std::vector<std::uint8_t>> encode_bitmap(Writer& writer, const Bitmap& bitmap,
+                                                       const WriteContext& context) {
+  WriteResult outcome;
+  return encode_bitmap(writer, bitmap, context, outcome);
 }
 
 }  // namespace veldra::formats

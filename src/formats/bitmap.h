@@ -70,8 +70,8 @@ class BitmapRows final : public RowSource {
   std::uint32_t m_next = 0;
 };
 
-// Runs a reader over a whole file held in memory: reads the header length,
-// checks, decodes into a BitmapSink. For the converter, the fuzzers and tests.
+// Runs a reader over a whole file held in memory (run_reader into a
+// BitmapSink). For the converter, the tools and tests.
 struct DecodedPicture {
   ReadResult result;
   HeaderInfo info;
@@ -82,7 +82,10 @@ DecodedPicture decode_to_bitmap(Reader& reader, std::size_t header_length, ByteS
                                 Questions& questions, const ReadSettings& settings = {},
                                 core::DrawingSurface* drawing = nullptr);
 
-// Runs a writer over a bitmap into memory; empty when the writer fails.
+// Runs a writer over a bitmap into memory; empty when the writer fails,
+// and then `outcome` says why.
+std::optional<std::vector<std::uint8_t>> encode_bitmap(Writer& writer, const Bitmap& bitmap,
+                                                       const WriteContext& context, WriteResult& outcome);
 std::optional<std::vector<std::uint8_t>> encode_bitmap(Writer& writer, const Bitmap& bitmap,
                                                        const WriteContext& context = {});
 

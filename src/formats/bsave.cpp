@@ -1,6 +1,7 @@
 #include "formats/bsave.h"
 
 #include <algorithm>
+#include <optional>
 #include <cstring>
 #include <vector>
 
@@ -81,21 +82,21 @@ class BsaveReader final : public Reader {
 
 class BsaveWriter final : public Writer {
  public:
-  bool write_header(ByteSink& out, const PictureSize&, const WriteContext& context) override {
+  WriteResult write_header(ByteSink& out, const PictureSize&, const WriteContext& context) override {
     const ScreenLayout* layout = bsave_layout(context.variant);
-    if (!layout) return false;
+    if (!layout) return WriteResult::cannot_write();
     std::uint8_t header[7] = {0xFD, 0, 0, 0, 0, 0, 0};
     put_le16(&header[1], layout->segment);
     put_le16(&header[5], static_cast<std::uint16_t>(layout->bytes_per_line * layout->lines));
-    return out.write(header, sizeof header);
+    return WriteResult::wrote(out.write(header, sizeof header));
   }
 
   // The screen is always whole: rows narrower than a screen line are filled
   // out with zeros, wider ones cut, missing lines zero; the unused tail of
   // each bank is zero.
-  bool write_body(ByteSink& out, RowSource& rows, const WriteContext& context) override {
+  WriteResult write_body(ByteSink& out, RowSource& rows, const WriteContext& context) override {
     const ScreenLayout* layout = bsave_layout(context.variant);
-    if (!layout) return false;
+    if (!layout) return WriteResult::cannot_write();
     std::vector<std::uint8_t> memory(memory_bytes(*layout), 0);
     std::vector<std::uint8_t> row(rows.size().width_bytes);
     const std::size_t copy = std::min<std::size_t>(row.size(), layout->bytes_per_line);
@@ -103,7 +104,7 @@ class BsaveWriter final : public Writer {
       if (copy) std::memcpy(&memory[line_offset(*layout, r)], row.data(), copy);
     }
     if (context.progress) context.progress();
-    return out.write(memory.data(), memory.size());
+    return WriteResult::wrote(out.write(memory.data(), memory.size()));
   }
 };
 
@@ -116,5 +117,26 @@ const ScreenLayout* bsave_layout(int variant) {
 
 std::unique_ptr<Reader> make_bsave_reader() { return std::make_unique<BsaveReader>(); }
 std::unique_ptr<Writer> make_bsave_writer() { return std::make_unique<BsaveWriter>(); }
+
+Certainty sniff_bsave(std::span<const std::uint8_t> h) {
+  return h.size() >= 3 && h[0] == 0xFD && h[1] == 0x00 && (h[2] == 0xA0 || h[2] == 0xB0 || h[2] == 0xB8)
+             ? Certainty::Sure
+             : Certainty::None;
+}
+
+int bsave_layout_of_header(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() < 7) return 0;
+  const std::uint16_t segment = le16(&bytes[1]);
+  const std::uint16_t length = le16(&bytes[5]);
+  std::optional<int> first;
+  for (int v = 0; const ScreenLayout* layout = bsave_layout(v); ++v) {
+    if (layout->segment != segment) continue;
+    if (!first) first = v;
+    const std::uint32_t fills =
+        layout->banks == 1 ? layout->bytes_per_line * layout->lines : layout->banks * 8192u;
+    if (length == layout->bytes_per_line * layout->lines || length == fills) return v;
+  }
+  return first.value_or(0);
+}
 
 }  // namespace veldra::formats

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 
 #include "formats/frame.h"
 
@@ -34,6 +35,11 @@ struct ScreenLayout {
 const ScreenLayout* bsave_layout(int variant);
 
 std::unique_ptr<Reader> make_bsave_reader();
+Certainty sniff_bsave(std::span<const std::uint8_t> head);
+// The screen layout a BSAVE file's header names: its segment, and the
+// length that layout fills; the first layout of the segment when no length
+// fits, layout 0 when the header is short.
+int bsave_layout_of_header(std::span<const std::uint8_t> file);
 std::unique_ptr<Writer> make_bsave_writer();
 
 }  // namespace veldra::formats

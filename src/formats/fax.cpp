@@ -725,4 +725,11 @@ ReadResult PdaReader::decode_coded(ReadContext& context) {
 std::unique_ptr<Reader> make_isf_reader() { return std::make_unique<IsfReader>(); }
 std::unique_ptr<Reader> make_pda_reader() { return std::make_unique<PdaReader>(); }
 
+Certainty sniff_isf(std::span<const std::uint8_t> h) {
+  // The byte the second one points at may lie past what was read; such a
+  // file is not an ISF file.
+  return h.size() >= 3 && h[0] == 0x70 && std::size_t{h[1]} + 2 < h.size() && h[h[1] + 2] == 0x91 ? Certainty::Weak
+                                                                                                 : Certainty::None;
+}
+
 }  // namespace veldra::formats

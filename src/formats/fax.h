@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "formats/frame.h"
@@ -222,6 +223,8 @@ class PdaReader final : public Reader {
 };
 
 std::unique_ptr<Reader> make_isf_reader();
+// Weak: 0x70, and 0x91 where the byte after it points.
+Certainty sniff_isf(std::span<const std::uint8_t> head);
 std::unique_ptr<Reader> make_pda_reader();
 
 }  // namespace veldra::formats

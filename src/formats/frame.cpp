@@ -154,13 +154,31 @@ ReadResult read_raw_body(ReadContext& context, const PictureSize& size) {
   return body_result(context.sink, size, "the rows end early");
 }
 
-bool write_raw_body(ByteSink& out, RowSource& rows) {
+WriteResult write_raw_body(ByteSink& out, RowSource& rows) {
   PictureSize size = rows.size();
   std::vector<std::uint8_t> row(size.width_bytes);
   while (rows.next_row(row.data())) {
-    if (!out.write(row.data(), row.size())) return false;
+    if (!out.write(row.data(), row.size())) return WriteResult::output_failed();
   }
-  return true;
+  return WriteResult::written();
+}
+
+ReadResult read_and_check_header(Reader& reader, std::size_t header_length, ReadContext& context,
+                                 HeaderInfo& info, const std::function<void()>& before_check) {
+  std::vector<std::uint8_t> header(header_length);
+  if (header_length > 0 && !context.source.read_exact(header.data(), header_length))
+    return ReadResult::refused("the file is shorter than its header");
+  if (before_check) before_check();
+  return reader.check_header(header, context, info);
+}
+
+ReadResult run_reader(Reader& reader, std::size_t header_length, ReadContext& context, HeaderInfo& info,
+                      const ReadHooks& hooks) {
+  ReadResult checked = read_and_check_header(reader, header_length, context, info, hooks.before_check);
+  if (checked.refused_header()) return checked;
+  if (hooks.after_check && !hooks.after_check(info)) return checked;
+  context.sink.begin(info.size);
+  return reader.decode_body(context);
 }
 
 }  // namespace veldra::formats

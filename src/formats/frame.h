@@ -11,12 +11,14 @@
 // leave nothing behind, so readers keep their state in members and RAII
 // buffers only.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/drawing_surface.h"
@@ -42,6 +44,27 @@ struct ReadResult {
   bool refused_header() const { return status == ReadStatus::HeaderRefused; }
   bool is_complete() const { return status == ReadStatus::Complete; }
 };
+
+// ---------------------------------------------------------------- signatures
+
+// What a format's signature test makes of the first bytes of a file.
+enum class Certainty {
+  None,  // not this format
+  Weak,  // a few bytes that fit, worth trying when nothing else names the format
+  Sure,  // a signature that other files do not carry by chance
+};
+
+// A format's signature test: the first bytes of a file (up to
+// kSignatureBytes, fewer when the file is shorter) in, a certainty out. Each
+// format keeps its test beside its reader.
+using SignatureTest = Certainty (*)(std::span<const std::uint8_t> head);
+
+// True when the bytes start with `prefix` (which may hold zero bytes).
+inline bool begins_with(std::span<const std::uint8_t> bytes, std::string_view prefix) {
+  return bytes.size() >= prefix.size() &&
+         std::equal(prefix.begin(), prefix.end(), bytes.begin(),
+                    [](char p, std::uint8_t b) { return static_cast<std::uint8_t>(p) == b; });
+}
 
 // ---------------------------------------------------------------- bytes in
 
@@ -321,12 +344,57 @@ struct WriteContext {
   std::function<void()> progress{};
 };
 
+enum class WriteStatus {
+  Written,
+  TooLarge,      // the picture is larger than the format holds
+  CannotWrite,   // the format cannot hold this picture or this variant (an empty picture, an unknown layout)
+  OutputFailed,  // the bytes could not all be written (a full disk)
+};
+
+// What a writer did, and why it stopped when it did not finish.
+struct WriteResult {
+  WriteStatus status = WriteStatus::Written;
+
+  static WriteResult written() { return {}; }
+  static WriteResult too_large() { return {WriteStatus::TooLarge}; }
+  static WriteResult cannot_write() { return {WriteStatus::CannotWrite}; }
+  static WriteResult output_failed() { return {WriteStatus::OutputFailed}; }
+  // Written when the sink took every byte, else output_failed().
+  static WriteResult wrote(bool all_taken) { return all_taken ? written() : output_failed(); }
+  bool ok() const { return status == WriteStatus::Written; }
+};
+
 class Writer {
  public:
   virtual ~Writer() = default;
-  virtual bool write_header(ByteSink& out, const PictureSize& size, const WriteContext& context) = 0;
-  virtual bool write_body(ByteSink& out, RowSource& rows, const WriteContext& context) = 0;
+  virtual WriteResult write_header(ByteSink& out, const PictureSize& size, const WriteContext& context) = 0;
+  virtual WriteResult write_body(ByteSink& out, RowSource& rows, const WriteContext& context) = 0;
 };
+
+// ---------------------------------------------------------------- running a reader
+
+// What only the program does between the steps of a read. Every hook may be
+// empty.
+struct ReadHooks {
+  // After the header bytes were read, before the header check (the
+  // program's breakpoint, clearing the page).
+  std::function<void()> before_check{};
+  // After the header was accepted, before the sink begins: false stops the
+  // read there, with the check's result (INFO shows the size and reads no
+  // body).
+  std::function<bool(const HeaderInfo&)> after_check{};
+};
+
+// Reads the first `header_length` bytes from context.source and hands them
+// to the reader's header check. A file shorter than its header is refused.
+ReadResult read_and_check_header(Reader& reader, std::size_t header_length, ReadContext& context,
+                                 HeaderInfo& info, const std::function<void()>& before_check = {});
+
+// The whole read, the same for the program, the converter, GUESS and the
+// fuzzers: the header bytes, the check, sink.begin(info.size), the body.
+// Returns the refusal when the header was refused, else the body's result.
+ReadResult run_reader(Reader& reader, std::size_t header_length, ReadContext& context, HeaderInfo& info,
+                      const ReadHooks& hooks = {});
 
 // ---------------------------------------------------------------- shared bodies
 
@@ -337,7 +405,7 @@ ReadResult body_result(const LineSink& sink, const PictureSize& size, const char
 // Plain rows of width_bytes each, as stored; missing bytes end the picture early.
 ReadResult read_raw_body(ReadContext& context, const PictureSize& size);
 // Writes every row as it is.
-bool write_raw_body(ByteSink& out, RowSource& rows);
+WriteResult write_raw_body(ByteSink& out, RowSource& rows);
 
 // Little- and big-endian fields of a header.
 inline std::uint16_t le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }

@@ -195,9 +195,10 @@ void encode_line(const std::uint8_t* line, std::size_t n, std::vector<std::uint8
 
 class GemWriter final : public Writer {
  public:
-  bool write_header(ByteSink& out, const PictureSize& size, const WriteContext&) override {
+  WriteResult write_header(ByteSink& out, const PictureSize& size, const WriteContext&) override {
     std::uint32_t pels = size.pels();
-    if (pels == 0 || pels > 0xFFFF || size.height > 0xFFFF) return false;
+    if (pels == 0) return WriteResult::cannot_write();
+    if (pels > 0xFFFF || size.height > 0xFFFF) return WriteResult::too_large();
     // Version 1, 8 header words, 1 plane, 2-byte patterns, 85-micron pels
     // (300 per inch), width, height.
     const std::uint16_t words[8] = {1, 8, 1, 2, 85, 85, static_cast<std::uint16_t>(pels),
@@ -207,10 +208,10 @@ class GemWriter final : public Writer {
       header[2 * i] = static_cast<std::uint8_t>(words[i] >> 8);
       header[2 * i + 1] = static_cast<std::uint8_t>(words[i]);
     }
-    return out.write(header, sizeof header);
+    return WriteResult::wrote(out.write(header, sizeof header));
   }
 
-  bool write_body(ByteSink& out, RowSource& rows, const WriteContext& context) override {
+  WriteResult write_body(ByteSink& out, RowSource& rows, const WriteContext& context) override {
     const std::size_t width = rows.size().width_bytes;
     std::vector<std::uint8_t> current(width), next(width), inverted(width), packets;
     bool have_current = rows.next_row(current.data());
@@ -224,14 +225,14 @@ class GemWriter final : public Writer {
                      [](std::uint8_t b) { return static_cast<std::uint8_t>(~b); });
       encode_line(inverted.data(), width, packets);
       if (packets.size() >= 16384) {
-        if (!out.write(packets.data(), packets.size())) return false;
+        if (!out.write(packets.data(), packets.size())) return WriteResult::output_failed();
         packets.clear();
         if (context.progress) context.progress();
       }
       have_current = have_next;
       std::swap(current, next);
     }
-    return packets.empty() || out.write(packets.data(), packets.size());
+    return WriteResult::wrote(packets.empty() || out.write(packets.data(), packets.size()));
   }
 };
 
@@ -239,5 +240,13 @@ class GemWriter final : public Writer {
 
 std::unique_ptr<Reader> make_gem_reader() { return std::make_unique<GemReader>(); }
 std::unique_ptr<Writer> make_gem_writer() { return std::make_unique<GemWriter>(); }
+
+Certainty sniff_gem(std::span<const std::uint8_t> h) {
+  // Version 1, a header of 8 to 64 words, 1 to 8 planes, patterns of 1 to 8 bytes.
+  const bool gem = h.size() >= 16 && be16(h.data()) == 1 && be16(h.data() + 2) >= 8 && be16(h.data() + 2) <= 64 &&
+                   be16(h.data() + 4) >= 1 && be16(h.data() + 4) <= 8 && be16(h.data() + 6) >= 1 &&
+                   be16(h.data() + 6) <= 8;
+  return gem ? Certainty::Sure : Certainty::None;
+}
 
 }  // namespace veldra::formats

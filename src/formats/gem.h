@@ -11,12 +11,14 @@
 // four-grey palette); otherwise they stand side by side on one page line.
 
 #include <memory>
+#include <span>
 
 #include "formats/frame.h"
 
 namespace veldra::formats {
 
 std::unique_ptr<Reader> make_gem_reader();
+Certainty sniff_gem(std::span<const std::uint8_t> head);
 // One plane, with vertical replication of repeated lines.
 std::unique_ptr<Writer> make_gem_writer();
 

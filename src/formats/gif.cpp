@@ -220,4 +220,8 @@ class GifReader final : public Reader {
 
 std::unique_ptr<Reader> make_gif_reader() { return std::make_unique<GifReader>(); }
 
+Certainty sniff_gif(std::span<const std::uint8_t> h) {
+  return begins_with(h, "GIF8") ? Certainty::Sure : Certainty::None;
+}
+
 }  // namespace veldra::formats

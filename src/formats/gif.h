@@ -4,6 +4,7 @@
 // the colour table is reported as EGA palette values and as colours.
 
 #include <memory>
+#include <span>
 
 #include "formats/frame.h"
 
@@ -12,5 +13,6 @@ namespace veldra::formats {
 inline constexpr std::size_t kGifHeaderLength = 13;
 
 std::unique_ptr<Reader> make_gif_reader();
+Certainty sniff_gif(std::span<const std::uint8_t> head);
 
 }  // namespace veldra::formats

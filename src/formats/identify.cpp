@@ -4,7 +4,11 @@
 #include <cstring>
 #include <vector>
 
+#include "formats/fax.h"
 #include "formats/macpaint.h"
+#include "formats/msp.h"
+#include "formats/tiff.h"
+#include "formats/vectors.h"
 
 namespace veldra::formats {
 
@@ -21,8 +25,15 @@ bool starts_with(std::span<const std::uint8_t> bytes, const char* text) {
 
 bool is_pcx(std::span<const std::uint8_t> b) { return b.size() >= 3 && b[0] == 0x0A && b[2] == 0x01; }
 
+// PCX of any version, as CHECK sees it (the rows' test wants version 5 or
+// below).
+Certainty pcx_any_version(std::span<const std::uint8_t> b) { return is_pcx(b) ? Certainty::Sure : Certainty::None; }
+
+// A CHECK verdict: the leading bytes it wants, or a test; the rows' own
+// signature tests where CHECK tests the same bytes.
 struct Signature {
   std::vector<std::uint8_t> bytes;
+  SignatureTest test;
   const char* verdict;
 };
 
@@ -36,12 +47,8 @@ class GuessReader final : public Reader {
     if (!source.seek(0)) return ReadResult::refused("cannot go back to the start");
     const FormatRow* row = find_format(guess_format({probe, got}));
     if (!row || !row->make_reader) return ReadResult::refused("no reader for the format it looks like");
-    std::vector<std::uint8_t> header(row->header_length);
-    if (!header.empty() && !source.read_exact(header.data(), header.size())) {
-      return ReadResult::refused("the file is shorter than its header");
-    }
     m_reader = row->make_reader();
-    return m_reader->check_header(header, context, info);
+    return read_and_check_header(*m_reader, row->header_length, context, info);
   }
 
   ReadResult decode_body(ReadContext& context) override {
@@ -83,29 +90,21 @@ std::string check_verdict(std::span<const std::uint8_t> b) {
   }
 
   static const Signature kSignatures[] = {
-      {{'D', 'a', 'n', 'M'}, " Looks like a Microsoft Paint file"},
-      {{'L', 'i', 'n', 'S'}, " Looks like a Microsoft Paint file"},
-      {{0x00, 0x01, 0x00, 0x08}, " This might be a GEM paint file"},
-      {{0x1B, 0x47}, " This must be an RLE file"},
-      {{}, " Looks like a ZSOFT PC Paintbrush file"},  // any version: tested below
-      {{'V', 'D', 'X'}, "\x07 This is an VELDRA file"},
-      {{0xFD, 0x00, 0xB8}, " This is a CGA basic BLOAD/BSAVE file"},
-      {{0xFF, 0xFF}, " This just might be Datacopy WIPS file"},
-      {{0xFE, 0x00, 0xB8}, " This could be a PC PAINT 1.50 PIC file"},
-      {{0x34, 0x12}, " This could be a PC PAINT 2.00 PIC file"},
+      {{}, sniff_msp, " Looks like a Microsoft Paint file"},  // DanM or LinS
+      {{0x00, 0x01, 0x00, 0x08}, nullptr, " This might be a GEM paint file"},
+      {{0x1B, 0x47}, nullptr, " This must be an RLE file"},
+      {{}, pcx_any_version, " Looks like a ZSOFT PC Paintbrush file"},
+      {{'V', 'D', 'X'}, nullptr, "\x07 This is an VELDRA file"},
+      {{0xFD, 0x00, 0xB8}, nullptr, " This is a CGA basic BLOAD/BSAVE file"},
+      {{}, sniff_wips, " This just might be Datacopy WIPS file"},  // FF FF
+      {{0xFE, 0x00, 0xB8}, nullptr, " This could be a PC PAINT 1.50 PIC file"},
+      {{0x34, 0x12}, nullptr, " This could be a PC PAINT 2.00 PIC file"},
+      {{}, sniff_isf, " Could this be an IBM ISF file? I doubt it."},
+      {{}, sniff_lotus, " This is Lotus .PIC file."},
   };
   for (const Signature& s : kSignatures) {
-    bool match = s.bytes.empty() ? is_pcx(b)
-                                 : std::equal(s.bytes.begin(), s.bytes.end(), b.begin());
+    const bool match = s.test ? s.test(b) != Certainty::None : std::equal(s.bytes.begin(), s.bytes.end(), b.begin());
     if (match) return s.verdict;
-  }
-  // Byte 1 + 2 may lie past what was read; such a file is not an ISF file.
-  if (b[0] == 0x70 && std::size_t{b[1]} + 2 < b.size() && b[b[1] + 2] == 0x91) {
-    return " Could this be an IBM ISF file? I doubt it.";
-  }
-  if (starts_with(b, {0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x08, 0x00, 0x44, 0x00, 0x00, 0x00, 0x00, 0x0C, 0x7F,
-                      0x09, 0x06})) {
-    return " This is Lotus .PIC file.";
   }
   return " Unrecognizable file header";
 }

@@ -143,4 +143,10 @@ class IffReader final : public Reader {
 
 std::unique_ptr<Reader> make_iff_reader() { return std::make_unique<IffReader>(); }
 
+Certainty sniff_iff(std::span<const std::uint8_t> h) {
+  const bool picture = begins_with(h, "FORM") && h.size() >= 12 &&
+                       (begins_with(h.subspan(8), "ILBM") || begins_with(h.subspan(8), "PBM "));
+  return picture ? Certainty::Sure : Certainty::None;
+}
+
 }  // namespace veldra::formats

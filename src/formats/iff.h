@@ -3,6 +3,7 @@
 // from the header chunks, and the BODY, stored or ByteRun1-packed.
 
 #include <memory>
+#include <span>
 
 #include "formats/frame.h"
 
@@ -11,5 +12,6 @@ namespace veldra::formats {
 inline constexpr std::size_t kIffHeaderLength = 48;
 
 std::unique_ptr<Reader> make_iff_reader();
+Certainty sniff_iff(std::span<const std::uint8_t> head);
 
 }  // namespace veldra::formats

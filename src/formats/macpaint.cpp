@@ -135,8 +135,8 @@ std::string mac_name(const std::string& path) {
 
 class MacPaintWriter final : public Writer {
  public:
-  bool write_header(ByteSink& out, const PictureSize& size, const WriteContext& context) override {
-    if (size.pels() > kMacPaintWidthBytes * 8 || size.height > kMacPaintLines) return false;
+  WriteResult write_header(ByteSink& out, const PictureSize& size, const WriteContext& context) override {
+    if (size.pels() > kMacPaintWidthBytes * 8 || size.height > kMacPaintLines) return WriteResult::too_large();
     m_size = size;
     m_macbinary = context.variant == 1;
     m_start = out.position();
@@ -148,14 +148,14 @@ class MacPaintWriter final : public Writer {
       std::memcpy(&m_binary[65], "PNTGMPNT", 8);
       m_binary[122] = 129;  // MacBinary II
       m_binary[123] = 129;
-      if (!out.write(m_binary.data(), m_binary.size())) return false;
+      if (!out.write(m_binary.data(), m_binary.size())) return WriteResult::output_failed();
     }
     // Version 0: no patterns of its own, MacPaint uses its standard ones.
     std::array<std::uint8_t, kPaintHeaderLength> paint{};
-    return out.write(paint.data(), paint.size());
+    return WriteResult::wrote(out.write(paint.data(), paint.size()));
   }
 
-  bool write_body(ByteSink& out, RowSource& rows, const WriteContext& context) override {
+  WriteResult write_body(ByteSink& out, RowSource& rows, const WriteContext& context) override {
     const std::uint32_t pels = m_size.pels();
     const std::uint32_t copy = std::min(m_size.width_bytes, kMacPaintWidthBytes);
     std::vector<std::uint8_t> row(std::max<std::uint32_t>(m_size.width_bytes, 1));
@@ -171,22 +171,22 @@ class MacPaintWriter final : public Writer {
       }
       packed.clear();
       packbits_encode(line, packed);
-      if (!out.write(packed.data(), packed.size())) return false;
+      if (!out.write(packed.data(), packed.size())) return WriteResult::output_failed();
       body += packed.size();
       if ((y & 63) == 63 && context.progress) context.progress();
     }
-    if (!m_macbinary) return true;
+    if (!m_macbinary) return WriteResult::written();
     // The data fork is padded to a multiple of 128 bytes; its length and the
     // header check sum go into the header written first.
     std::uint64_t fork = kPaintHeaderLength + body;
     std::array<std::uint8_t, 128> pad{};
-    if (fork % 128 && !out.write(pad.data(), 128 - fork % 128)) return false;
+    if (fork % 128 && !out.write(pad.data(), 128 - fork % 128)) return WriteResult::output_failed();
     std::uint64_t end = out.position();
     put_be32(&m_binary[83], static_cast<std::uint32_t>(fork));
     std::uint16_t crc = macbinary_crc(m_binary.data(), 124);
     m_binary[124] = static_cast<std::uint8_t>(crc >> 8);
     m_binary[125] = static_cast<std::uint8_t>(crc);
-    return out.seek(m_start) && out.write(m_binary.data(), m_binary.size()) && out.seek(end);
+    return WriteResult::wrote(out.seek(m_start) && out.write(m_binary.data(), m_binary.size()) && out.seek(end));
   }
 
  private:
@@ -233,5 +233,16 @@ void packbits_encode(std::span<const std::uint8_t> row, std::vector<std::uint8_t
 
 std::unique_ptr<Reader> make_macpaint_reader() { return std::make_unique<MacPaintReader>(); }
 std::unique_ptr<Writer> make_macpaint_writer() { return std::make_unique<MacPaintWriter>(); }
+
+Certainty sniff_macpaint(std::span<const std::uint8_t> h) {
+  // A MacBinary header in front of a MacPaint document: version 0, a name,
+  // type "PNTG", and the picture's own version word after the 128 bytes.
+  if (h.size() >= 132 && h[0] == 0 && h[1] >= 1 && h[1] <= 63 && h[74] == 0 && begins_with(h.subspan(65), "PNTG") &&
+      h[128] == 0 && h[129] == 0 && h[130] == 0 && h[131] <= 3)
+    return Certainty::Sure;
+  // A bare MacPaint file, or one whose MacBinary header was blanked.
+  if (h.size() >= 4 && h[0] == 0 && h[1] == 0 && h[2] == 0 && h[3] <= 3) return Certainty::Weak;
+  return Certainty::None;
+}
 
 }  // namespace veldra::formats

@@ -16,6 +16,9 @@ inline constexpr std::uint32_t kMacPaintWidthBytes = 72;
 inline constexpr std::uint32_t kMacPaintLines = 720;
 
 std::unique_ptr<Reader> make_macpaint_reader();
+// Sure for a MacBinary header of a MacPaint document; weak for a bare
+// MacPaint file (or one whose MacBinary header was blanked).
+Certainty sniff_macpaint(std::span<const std::uint8_t> head);
 // WriteContext::variant 1 puts a MacBinary header in front of the picture.
 std::unique_ptr<Writer> make_macpaint_writer();
 

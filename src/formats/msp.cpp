@@ -77,9 +77,10 @@ class MspReader final : public Reader {
 
 class MspWriter final : public Writer {
  public:
-  bool write_header(ByteSink& out, const PictureSize& size, const WriteContext&) override {
+  WriteResult write_header(ByteSink& out, const PictureSize& size, const WriteContext&) override {
     const std::uint32_t pels = size.pels();
-    if (pels == 0 || size.height == 0 || pels > 0xFFFF || size.height > 0xFFFF) return false;
+    if (pels == 0 || size.height == 0) return WriteResult::cannot_write();
+    if (pels > 0xFFFF || size.height > 0xFFFF) return WriteResult::too_large();
     m_size = size;
     std::array<std::uint16_t, 16> words{};
     words[0] = 0x6144;  // "Da"
@@ -96,19 +97,19 @@ class MspWriter final : public Writer {
     words[12] = sum;
     std::array<std::uint8_t, kMspHeaderLength> h{};
     for (int i = 0; i < 16; ++i) put_le16(&h[2 * i], words[i]);
-    return out.write(h.data(), h.size());
+    return WriteResult::wrote(out.write(h.data(), h.size()));
   }
 
-  bool write_body(ByteSink& out, RowSource& rows, const WriteContext& context) override {
+  WriteResult write_body(ByteSink& out, RowSource& rows, const WriteContext& context) override {
     const std::uint32_t stored = (m_size.pels() + 7) / 8;
     std::vector<std::uint8_t> row(std::max(m_size.width_bytes, stored), 0);
     for (std::uint32_t y = 0; y < m_size.height; ++y) {
       std::fill(row.begin(), row.end(), 0);
       rows.next_row(row.data());
-      if (!out.write(row.data(), stored)) return false;
+      if (!out.write(row.data(), stored)) return WriteResult::output_failed();
       if ((y & 255) == 255 && context.progress) context.progress();
     }
-    return true;
+    return WriteResult::written();
   }
 
  private:
@@ -119,5 +120,9 @@ class MspWriter final : public Writer {
 
 std::unique_ptr<Reader> make_msp_reader() { return std::make_unique<MspReader>(); }
 std::unique_ptr<Writer> make_msp_writer() { return std::make_unique<MspWriter>(); }
+
+Certainty sniff_msp(std::span<const std::uint8_t> h) {
+  return begins_with(h, "DanM") || begins_with(h, "LinS") ? Certainty::Sure : Certainty::None;
+}
 
 }  // namespace veldra::formats

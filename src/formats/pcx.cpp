@@ -143,13 +143,14 @@ class DcxReader final : public Reader {
 
 class PcxWriter final : public Writer {
  public:
-  bool write_header(ByteSink& out, const PictureSize& size, const WriteContext&) override {
+  WriteResult write_header(ByteSink& out, const PictureSize& size, const WriteContext&) override {
     const std::uint32_t pels = size.pels();
-    if (pels == 0 || size.height == 0 || pels > 65536 || size.height > 65536) return false;
+    if (pels == 0 || size.height == 0) return WriteResult::cannot_write();
+    if (pels > 65536 || size.height > 65536) return WriteResult::too_large();
     m_size = size;
     // Lines of an even number of bytes, as the format asks.
     m_line_bytes = ((pels + 7) / 8 + 1) & ~1u;
-    if (m_line_bytes > 0xFFFF) return false;
+    if (m_line_bytes > 0xFFFF) return WriteResult::too_large();
     std::array<std::uint8_t, kPcxHeaderLength> h{};
     h[0] = 0x0A;
     h[1] = 5;
@@ -163,10 +164,10 @@ class PcxWriter final : public Writer {
     h[65] = 1;
     put_le16(&h[66], static_cast<std::uint16_t>(m_line_bytes));
     h[68] = 1;
-    return out.write(h.data(), h.size());
+    return WriteResult::wrote(out.write(h.data(), h.size()));
   }
 
-  bool write_body(ByteSink& out, RowSource& rows, const WriteContext& context) override {
+  WriteResult write_body(ByteSink& out, RowSource& rows, const WriteContext& context) override {
     const std::uint32_t pels = m_size.pels();
     std::vector<std::uint8_t> row(std::max(m_size.width_bytes, m_line_bytes), 0);
     std::vector<std::uint8_t> packed;
@@ -184,10 +185,10 @@ class PcxWriter final : public Writer {
         packed.push_back(v);
         i += run;
       }
-      if (!out.write(packed.data(), packed.size())) return false;
+      if (!out.write(packed.data(), packed.size())) return WriteResult::output_failed();
       if ((y & 255) == 255 && context.progress) context.progress();
     }
-    return true;
+    return WriteResult::written();
   }
 
  private:
@@ -200,5 +201,13 @@ class PcxWriter final : public Writer {
 std::unique_ptr<Reader> make_pcx_reader() { return std::make_unique<PcxReader>(); }
 std::unique_ptr<Reader> make_dcx_reader() { return std::make_unique<DcxReader>(); }
 std::unique_ptr<Writer> make_pcx_writer() { return std::make_unique<PcxWriter>(); }
+
+Certainty sniff_pcx(std::span<const std::uint8_t> h) {
+  return h.size() >= 3 && h[0] == 0x0A && h[1] <= 5 && h[2] == 0x01 ? Certainty::Sure : Certainty::None;
+}
+
+Certainty sniff_dcx(std::span<const std::uint8_t> h) {
+  return h.size() >= 4 && le32(h.data()) == 987654321u ? Certainty::Sure : Certainty::None;
+}
 
 }  // namespace veldra::formats

@@ -5,6 +5,7 @@
 // consecutive page lines and the picture's palette is reported.
 
 #include <memory>
+#include <span>
 
 #include "formats/frame.h"
 
@@ -15,6 +16,8 @@ inline constexpr std::size_t kDcxTableLength = 256;
 
 std::unique_ptr<Reader> make_pcx_reader();
 std::unique_ptr<Reader> make_dcx_reader();
+Certainty sniff_pcx(std::span<const std::uint8_t> head);
+Certainty sniff_dcx(std::span<const std::uint8_t> head);
 // Version 5, one plane of one bit, palette entry 0 black and entry 1 white.
 std::unique_ptr<Writer> make_pcx_writer();
 

@@ -84,16 +84,16 @@ ReadResult ca_header(std::span<const std::uint8_t> h, PictureSize& size) {
 // then the rows.
 class FontasyWriter final : public Writer {
  public:
-  bool write_header(ByteSink& out, const PictureSize& size, const WriteContext&) override {
+  WriteResult write_header(ByteSink& out, const PictureSize& size, const WriteContext&) override {
     // The two words cannot describe a picture of 65536 pels or lines.
     std::uint32_t pels = size.pels();
-    if (pels > 0xFFFF || size.height > 0xFFFF) return false;
+    if (pels > 0xFFFF || size.height > 0xFFFF) return WriteResult::too_large();
     std::uint8_t header[4];
     put_le16(&header[0], static_cast<std::uint16_t>(pels));
     put_le16(&header[2], static_cast<std::uint16_t>(size.height));
-    return out.write(header, sizeof header);
+    return WriteResult::wrote(out.write(header, sizeof header));
   }
-  bool write_body(ByteSink& out, RowSource& rows, const WriteContext&) override {
+  WriteResult write_body(ByteSink& out, RowSource& rows, const WriteContext&) override {
     return write_raw_body(out, rows);
   }
 };

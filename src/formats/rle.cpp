@@ -72,4 +72,9 @@ class RleReader final : public Reader {
 
 std::unique_ptr<Reader> make_rle_reader() { return std::make_unique<RleReader>(); }
 
+Certainty sniff_rle(std::span<const std::uint8_t> h) {
+  return h.size() >= 3 && h[0] == 0x1B && h[1] == 'G' && (h[2] == 'H' || h[2] == 'M') ? Certainty::Sure
+                                                                                       : Certainty::None;
+}
+
 }  // namespace veldra::formats

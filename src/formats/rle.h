@@ -4,6 +4,7 @@
 // 0x20 is the run length), until ESC "G" "N" or a control byte.
 
 #include <memory>
+#include <span>
 
 #include "formats/frame.h"
 
@@ -12,5 +13,6 @@ namespace veldra::formats {
 inline constexpr std::size_t kRleHeaderLength = 3;
 
 std::unique_ptr<Reader> make_rle_reader();
+Certainty sniff_rle(std::span<const std::uint8_t> head);
 
 }  // namespace veldra::formats

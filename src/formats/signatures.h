@@ -1,7 +1,8 @@
 #pragma once
-// What a file is, from its first bytes: the signatures the readers check,
-// strongest first. Used where nobody says which reader to use (the
-// converter); the program's own GUESS keeps its own narrower rule.
+// What a file is, from its first bytes or its name: the rows' signature
+// tests tried in their order of precedence. Used where nobody says which
+// reader to use (the converter); the program's own GUESS keeps its own
+// narrower rule.
 
 #include <cstdint>
 #include <optional>
@@ -15,16 +16,13 @@ namespace veldra::formats {
 // How many leading bytes recognise() looks at, at most.
 inline constexpr std::size_t kSignatureBytes = 512;
 
-enum class Certainty {
-  Signature,  // a signature that other files do not carry by chance
-  Weak,       // a few bytes that fit, worth trying when nothing else names the format
-};
-
 struct Recognised {
   FormatId id;
-  Certainty certainty;
+  Certainty certainty;  // Sure or Weak
 };
 
+// The first row, in order of precedence, whose signature test accepts the
+// bytes.
 std::optional<Recognised> recognise(std::span<const std::uint8_t> head);
 
 // The format whose usual extension the file name has (".pcx", ".tif",

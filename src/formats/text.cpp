@@ -3,6 +3,8 @@
 #include <cstring>
 #include <vector>
 
+#include "formats/vlz.h"
+
 namespace veldra::formats {
 
 namespace {
@@ -127,5 +129,9 @@ class VlzFontReader final : public Reader {
 
 std::unique_ptr<Reader> make_text_reader() { return std::make_unique<TextReader>(); }
 std::unique_ptr<Reader> make_vlz_font_reader() { return std::make_unique<VlzFontReader>(); }
+
+Certainty sniff_vlz_font(std::span<const std::uint8_t> h) {
+  return begins_with(h, "VDX") && h.size() >= 6 && h[5] == kVdxFontType ? Certainty::Sure : Certainty::None;
+}
 
 }  // namespace veldra::formats

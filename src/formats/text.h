@@ -4,6 +4,7 @@
 // draw through the context's drawing surface rather than delivering lines.
 
 #include <memory>
+#include <span>
 
 #include "formats/frame.h"
 
@@ -17,5 +18,7 @@ inline constexpr std::size_t kMaxFontData = 1 + 256 * 14;
 std::unique_ptr<Reader> make_text_reader();
 // Loads into slot settings.variant (1 to 4).
 std::unique_ptr<Reader> make_vlz_font_reader();
+// A VELDRA font file: "VDX" and the font type.
+Certainty sniff_vlz_font(std::span<const std::uint8_t> head);
 
 }  // namespace veldra::formats

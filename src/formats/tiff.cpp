@@ -372,4 +372,13 @@ ReadResult WipsReader::decode_body(ReadContext& context) {
 std::unique_ptr<Reader> make_tiff_reader() { return std::make_unique<TiffReader>(); }
 std::unique_ptr<Reader> make_wips_reader() { return std::make_unique<WipsReader>(); }
 
+Certainty sniff_tiff(std::span<const std::uint8_t> h) {
+  using namespace std::string_view_literals;
+  return begins_with(h, "II*\0"sv) || begins_with(h, "MM\0*"sv) ? Certainty::Sure : Certainty::None;
+}
+
+Certainty sniff_wips(std::span<const std::uint8_t> h) {
+  return h.size() >= 2 && h[0] == 0xFF && h[1] == 0xFF ? Certainty::Weak : Certainty::None;
+}
+
 }  // namespace veldra::formats

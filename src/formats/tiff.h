@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "formats/frame.h"
@@ -40,5 +41,8 @@ class WipsReader final : public Reader {
 
 std::unique_ptr<Reader> make_tiff_reader();
 std::unique_ptr<Reader> make_wips_reader();
+Certainty sniff_tiff(std::span<const std::uint8_t> head);
+// Weak: two bytes of 0xFF.
+Certainty sniff_wips(std::span<const std::uint8_t> head);
 
 }  // namespace veldra::formats

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 namespace veldra::formats {
@@ -319,5 +320,27 @@ core::PagePoint lotus_point(const ReadSettings& settings, std::uint16_t x, std::
 std::unique_ptr<Reader> make_lotus_reader() { return std::make_unique<LotusReader>(); }
 std::unique_ptr<Reader> make_slide_reader() { return std::make_unique<SlideReader>(); }
 std::unique_ptr<Reader> make_postscript_reader() { return std::make_unique<PostScriptReader>(); }
+
+Certainty sniff_lotus(std::span<const std::uint8_t> h) {
+  return h.size() >= kLotusHeaderLength && std::equal(std::begin(kLotusHeader), std::end(kLotusHeader), h.begin())
+             ? Certainty::Sure
+             : Certainty::None;
+}
+
+Certainty sniff_slide(std::span<const std::uint8_t> h) {
+  return begins_with(h, kSlideSignature) ? Certainty::Sure : Certainty::None;
+}
+
+Certainty sniff_postscript(std::span<const std::uint8_t> h) {
+  return begins_with(h, "%!") ? Certainty::Sure : Certainty::None;
+}
+
+PictureSize slide_drawing_page(std::span<const std::uint8_t> file, PictureSize usual) {
+  if (file.size() >= 23) {
+    usual.width_bytes = std::clamp<std::uint32_t>(le16(&file[19]) / 8u + 1u, usual.width_bytes, 1024u);
+    usual.height = std::clamp<std::uint32_t>(le16(&file[21]) + 1u, usual.height, 8192u);
+  }
+  return usual;
+}
 
 }  // namespace veldra::formats

@@ -482,8 +482,8 @@ void VlzCoder::row(const std::uint8_t* bytes, std::size_t n) {
 
 class VlzWriter final : public Writer {
  public:
-  bool write_header(ByteSink& out, const PictureSize& size, const WriteContext& context) override {
-    if (size.width_bytes > 0xFFFF || size.height > 0xFFFF) return false;
+  WriteResult write_header(ByteSink& out, const PictureSize& size, const WriteContext& context) override {
+    if (size.width_bytes > 0xFFFF || size.height > 0xFFFF) return WriteResult::too_large();
     std::string name = context.file_name.substr(0, std::min(context.file_name.size(), kMaxNameBlock));
     std::vector<std::uint8_t> bytes(kVdxHeaderLength + name.size() + kPictureBlockHeader, 0);
     std::memcpy(bytes.data(), "VDX", 3);
@@ -496,10 +496,10 @@ class VlzWriter final : public Writer {
     put_le16(&block[7], static_cast<std::uint16_t>(size.width_bytes));
     put_le16(&block[9], static_cast<std::uint16_t>(size.height));
     m_length_field = out.position() + kVdxHeaderLength + name.size() + 1;
-    return out.write(bytes.data(), bytes.size());
+    return WriteResult::wrote(out.write(bytes.data(), bytes.size()));
   }
 
-  bool write_body(ByteSink& out, RowSource& rows, const WriteContext& context) override {
+  WriteResult write_body(ByteSink& out, RowSource& rows, const WriteContext& context) override {
     const PictureSize size = rows.size();
     std::vector<std::uint8_t> row(size.width_bytes);
     VlzCoder coder(size.width_bytes, kFlushAt);
@@ -513,18 +513,18 @@ class VlzWriter final : public Writer {
     };
     for (std::uint32_t y = 0; rows.next_row(row.data()); ++y) {
       coder.row(row.data(), row.size());
-      if (coder.used() >= kFlushAt && !flush()) return false;
+      if (coder.used() >= kFlushAt && !flush()) return WriteResult::output_failed();
       if ((y & 255) == 255 && context.progress) context.progress();
     }
     coder.finish();
-    if (!flush()) return false;
+    if (!flush()) return WriteResult::output_failed();
 
     // The block length: the six bytes after the length field and the stream.
     std::uint64_t end = out.position();
     std::uint8_t field[6] = {};
     put_le32(field, static_cast<std::uint32_t>(6 + written));
-    if (!out.seek(m_length_field) || !out.write(field, sizeof field)) return false;
-    return out.seek(end);
+    if (!out.seek(m_length_field) || !out.write(field, sizeof field)) return WriteResult::output_failed();
+    return WriteResult::wrote(out.seek(end));
   }
 
  private:
@@ -550,5 +550,9 @@ std::optional<VdxHeader> parse_vdx_header(std::span<const std::uint8_t> header) 
 
 std::unique_ptr<Reader> make_vlz_reader() { return std::make_unique<VlzReader>(); }
 std::unique_ptr<Writer> make_vlz_writer() { return std::make_unique<VlzWriter>(); }
+
+Certainty sniff_vlz(std::span<const std::uint8_t> h) {
+  return begins_with(h, "VDX") && h.size() >= 6 && h[5] == kVdxPictureType ? Certainty::Sure : Certainty::None;
+}
 
 }  // namespace veldra::formats

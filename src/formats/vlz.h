@@ -34,6 +34,8 @@ struct VdxHeader {
 std::optional<VdxHeader> parse_vdx_header(std::span<const std::uint8_t> header);
 
 std::unique_ptr<Reader> make_vlz_reader();
+// A VELDRA picture: "VDX" and the picture type.
+Certainty sniff_vlz(std::span<const std::uint8_t> head);
 std::unique_ptr<Writer> make_vlz_writer();
 
 }  // namespace veldra::formats

@@ -120,28 +120,32 @@ TEST(GuessTest, ReadsTheFileWithTheChosenRow) {
   }
 }
 
-TEST(GuessTest, RowsWithoutAReaderAreRefusedOrRouted) {
-  // GIF, TIFF and GEM go to their rows; while a row has no reader GUESS
-  // refuses the file.
-  for (auto bytes : {std::vector<std::uint8_t>{'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
-                     std::vector<std::uint8_t>{'I', 'I', '*', 0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
-                     std::vector<std::uint8_t>{0, 1, 0, 8, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}}) {
-    const FormatRow* row = find_format(guess_format(bytes));
-    DecodedPicture d = test::decode_as(FormatId::Guess, bytes);
-    if (!row || !row->make_reader) {
-      EXPECT_TRUE(d.result.refused_header());
-    } else {
-      auto reader = row->make_reader();
-      MemorySource source(bytes);
-      FixedAnswers answers;
-      DecodedPicture direct = decode_to_bitmap(*reader, row->header_length, source, answers);
-      EXPECT_EQ(d.result.status, direct.result.status);
-    }
+TEST(GuessTest, OtherRowsReadTheFileAsTheirOwnReaderDoes) {
+  // GIF, TIFF and GEM headers go to their rows, and GUESS ends the read as
+  // the row's own reader does.
+  struct Case {
+    std::vector<std::uint8_t> bytes;
+    FormatId row;
+  };
+  for (const Case& c : {Case{{'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, FormatId::Gif},
+                        Case{{'I', 'I', '*', 0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, FormatId::Tiff},
+                        Case{{0, 1, 0, 8, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, FormatId::GemImg}}) {
+    SCOPED_TRACE(static_cast<int>(c.row));
+    ASSERT_EQ(guess_format(c.bytes), c.row);
+    FixedAnswers answers;
+    DecodedPicture direct = test::decode_as(c.row, c.bytes, answers);
+    DecodedPicture guessed = test::decode_as(FormatId::Guess, c.bytes, answers);
+    EXPECT_EQ(guessed.result.status, direct.result.status);
+    EXPECT_EQ(guessed.result.detail, direct.result.detail);
+    EXPECT_EQ(guessed.info.size.width_bytes, direct.info.size.width_bytes);
+    EXPECT_EQ(guessed.info.size.height, direct.info.size.height);
   }
   // Anything else is tried as MacPaint, which asks about its header.
   std::vector<std::uint8_t> text(700, 'x');
   FixedAnswers decline(false);
   EXPECT_TRUE(test::decode_as(FormatId::Guess, text, decline).result.refused_header());
+  FixedAnswers accept(true);
+  EXPECT_FALSE(test::decode_as(FormatId::Guess, text, accept).result.refused_header());
 }
 
 }  // namespace
