@@ -152,8 +152,8 @@ TEST(FormatTableTest, TheRowsThatAskTheUserAreThoseThatSaySo) {
       ReadSettings settings;
       settings.page_width_bytes = 128;
       settings.page_lines = 1025;
-      settings.window_width_bytes = 128;
-      settings.window_height_lines = 1024;
+      settings.window.width_bytes = 128;
+      settings.window.height_lines = 1024;
       (void)decode_to_bitmap(*reader, row.header_length, source, answers, settings, &surface);
       if (answers.asked) asked.insert(row.id);
     }
