@@ -6,6 +6,8 @@
 #include <string>
 
 #include "core/resume.h"
+#include "platform/scan_codes.h"
+#include "print/capcard.h"
 #include "print/leaves/printer_settings.h"
 #include "print/page_rows.h"
 #include "ui/menu_tree.h"
@@ -225,28 +227,29 @@ void PrintLeaves::capcard_page() {
 }
 
 void PrintLeaves::capcard_go() {
-  m_area.resolution_code = kResolution300;
+  m_area.set_resolution_code(platform::kResolution300);
   const AreaWindow window = m_area.prepare();
   m_busy.reset();
-  const CapcardJob job = plan_capcard_job(m_area.area(), window);
   if (!m_io) {
     m_own_io.resize(32 * 1024);
     set_io_buffer(m_own_io.data(), m_own_io.size());
   }
-  const std::uint32_t w = job.window.width_bytes;
-  const std::uint32_t h = job.window.height_lines;
+  const std::uint32_t w = window.width_bytes;
+  const std::uint32_t h = window.height_lines;
   if (w > 0 && h > 0) {
     // Whole rows, each cut or padded to the range's width, a chunk at a
-    // time through the I/O buffer.
-    PageRows rows(m_page, job.window.left_byte, job.window.top_line, w);
+    // time through the I/O buffer; each record points at its row's place
+    // in the chunk. The card is handed the buffer itself, so the records'
+    // segment stays 0.
+    PageRows rows(m_page, window.left_byte, window.top_line, w);
     const std::uint32_t chunk_rows = std::min<std::uint32_t>(rows_per_chunk(w), static_cast<std::uint32_t>(m_io_bytes / w));
     const std::span<const std::uint8_t> memory(m_io, m_io_bytes);
-    for (const CapcardLine& line : job.lines) {
-      const std::uint32_t in_chunk = line.range_row % chunk_rows;
+    for (std::uint32_t row = 0; row < h; ++row) {
+      const std::uint32_t in_chunk = row % chunk_rows;
       if (in_chunk == 0) {
-        const std::uint32_t count = std::min(chunk_rows, h - line.range_row);
+        const std::uint32_t count = std::min(chunk_rows, h - row);
         for (std::uint32_t r = 0; r < count; ++r) {
-          const std::uint8_t* src = rows.row(line.range_row + r);
+          const std::uint8_t* src = rows.row(row + r);
           std::uint8_t* dst = m_io + static_cast<std::size_t>(r) * w;
           if (src) {
             std::memcpy(dst, src, w);
@@ -256,10 +259,7 @@ void PrintLeaves::capcard_go() {
         }
         m_busy.step();
       }
-      // The records address the buffer as the chunk was laid out.
-      CapcardLineRecord record = line.record;
-      record.offset = static_cast<std::uint16_t>(in_chunk * w);
-      m_capcard.print_line(record.bytes(), memory);
+      m_capcard.print_line(capcard_line_record(m_area.area(), row, w, in_chunk * w).bytes(), memory);
     }
   }
   m_capcard.eject(kCapcardDpi);
