@@ -5,7 +5,8 @@
 // line count, offset and segment of the line's bytes, bytes per line) and
 // the card lays each line onto its page. When the job ends the page comes
 // out as a PNG in the start folder, CAPCARD1.PNG, CAPCARD2.PNG, ... (the
-// next number not yet taken), at the resolution the job used.
+// next number not yet taken in any mix of cases, platform/numbered_files.h),
+// at the resolution the job used.
 //
 // The page shows what was sent as the screen shows the picture: a set bit
 // is a white dot; paper that no line reached is white too. The PNG runs
