@@ -61,7 +61,7 @@ TEST(Capcard, ChunkRows) {
 // device area set before the leaf.
 class CapcardGo {
  public:
-  // The records the card received for `area`; false when GO sent no job.
+  // The records the card received for `area`; none when GO sent no job.
   const std::vector<platform::CapcardLineRecord>& records_for(const DeviceArea& area, const std::string& after = "") {
     program.at("area", [this, area] {
       program.app->device_area().area() = area;
