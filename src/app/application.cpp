@@ -50,8 +50,7 @@ Application::Application(const Options& options, Machine& machine, platform::Hos
       m_device_area(m_pointer, m_view, m_text, m_keys, m_sound),
       m_print(m_page, m_config, m_pointer, m_view, m_text, m_keys, m_notices, m_sound, m_menu, m_busy, m_breakpoints,
               m_file_layer, m_file_prompt, machine.ports, machine.capcard, m_device_area),
-      m_scan_area(m_device_area),
-      m_scan(m_page, m_expanded, m_config, m_scan_area, m_view, m_text, m_keys, m_sound, m_menu, m_busy,
+      m_scan(m_page, m_expanded, m_config, m_device_area, m_view, m_text, m_keys, m_sound, m_menu, m_busy,
              {machine.scanner, machine.board}) {
   m_menu.set_help([this] { m_help.show(ui::kHelpMenu); });
   m_view_mode.on_help = [this] { m_help.show(ui::kHelpCursor); };

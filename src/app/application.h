@@ -25,7 +25,6 @@
 #include "files/file_layer.h"
 #include "imageops/leaves/image_operations.h"
 #include "platform/capcard.h"
-#include "scan/leaves/print_device_area.h"
 #include "scan/leaves/scan_leaves.h"
 #include "platform/dos_files.h"
 #include "platform/host.h"
@@ -132,7 +131,8 @@ class Application {
   print::DeviceAreaLeaves& device_area() { return m_device_area; }
   print::PrintLeaves& print_leaves() { return m_print; }
   scan::ScanLeaves& scan_leaves() { return m_scan; }
-  scan::DeviceAreaAccess& scan_area() { return m_scan_area; }
+  // The device area as the scan leaves reach it.
+  print::DeviceAreaLeaves& scan_area() { return m_scan.device_area(); }
 
  private:
   bool start_up();
@@ -178,7 +178,6 @@ class Application {
   files::FileDriver m_file_driver;
   print::DeviceAreaLeaves m_device_area;
   print::PrintLeaves m_print;
-  scan::PrintDeviceArea m_scan_area;
   scan::ScanLeaves m_scan;
 
   std::string m_start_directory;

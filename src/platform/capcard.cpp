@@ -1,40 +1,44 @@
 #include "platform/capcard.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
-#include <fstream>
-#include <string>
+#include <utility>
 
 #include "platform/host_images.h"
+#include "platform/numbered_files.h"
 
 namespace veldra::platform {
 
 namespace {
 
-std::uint16_t word(const std::array<std::uint8_t, 14>& r, int i) {
-  return static_cast<std::uint16_t>(r[2 * i] | (r[2 * i + 1] << 8));
-}
-
-// Whether the folder holds `name` in any mix of cases.
-bool taken(const std::filesystem::path& folder, const std::string& name) {
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
-    std::string n = entry.path().filename().string();
-    for (char& c : n) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (n == name) return true;
-  }
-  return false;
-}
+constexpr int kWords = static_cast<int>(CapcardLineRecord::kBytes / 2);
 
 }  // namespace
 
-void CapCard::print_line(const std::array<std::uint8_t, 14>& record, std::span<const std::uint8_t> memory) {
-  const std::size_t column = word(record, 0);
-  const std::size_t line = word(record, 1);
-  const std::size_t width = word(record, 2);
-  const std::size_t offset = word(record, 4);
+CapcardLineRecord::Bytes CapcardLineRecord::bytes() const {
+  const std::uint16_t words[kWords] = {column, line, width, count, offset, segment, stride};
+  Bytes out{};
+  for (int i = 0; i < kWords; ++i) {
+    out[2 * i] = static_cast<std::uint8_t>(words[i] & 0xFF);
+    out[2 * i + 1] = static_cast<std::uint8_t>(words[i] >> 8);
+  }
+  return out;
+}
+
+CapcardLineRecord CapcardLineRecord::from_bytes(const Bytes& bytes) {
+  std::uint16_t words[kWords];
+  for (int i = 0; i < kWords; ++i) words[i] = static_cast<std::uint16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+  return {words[0], words[1], words[2], words[3], words[4], words[5], words[6]};
+}
+
+void CapCard::print_line(const CapcardLineRecord::Bytes& bytes, std::span<const std::uint8_t> memory) {
+  const CapcardLineRecord record = CapcardLineRecord::from_bytes(bytes);
+  const std::size_t column = record.column;
+  const std::size_t line = record.line;
+  const std::size_t width = record.width;
+  const std::size_t offset = record.offset;
   ++m_lines;
+  m_records.push_back(record);
   if (width == 0 || offset >= memory.size()) return;
   const std::size_t n = std::min(width, memory.size() - offset);
   if (m_rows.size() <= line) m_rows.resize(line + 1);
@@ -53,18 +57,13 @@ std::optional<std::filesystem::path> CapCard::eject(int dpi) {
       if (!m_rows[y].empty()) std::memcpy(bits.data() + y * w, m_rows[y].data(), m_rows[y].size());
     const std::vector<std::uint8_t> png = encode_bits_png(bits.data(), static_cast<int>(w), static_cast<int>(8 * w),
                                                           static_cast<int>(m_rows.size()), dpi);
-    for (int number = 1; !written; ++number) {
-      const std::string name = "CAPCARD" + std::to_string(number) + ".PNG";
-      if (taken(m_folder, name)) continue;
-      std::ofstream out(m_folder / name, std::ios::binary);
-      out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-      if (!out) break;
-      written = m_folder / name;
-    }
+    written = write_next_free(m_folder, "CAPCARD", ".PNG", png);
   }
   m_rows.clear();
   m_width_bytes = 0;
   m_lines = 0;
+  m_last_job = std::move(m_records);
+  m_records.clear();
   return written;
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -364,20 +365,46 @@ std::vector<std::uint8_t> encode_bits_png(const std::uint8_t* bits, int width_by
 }
 
 std::vector<std::uint8_t> encode_bits_pbm(const std::uint8_t* bits, int width_bytes, int width, int height) {
-  const std::string header = "P4\n" + std::to_string(width) + " " + std::to_string(height) + "\n";
-  const std::size_t used = static_cast<std::size_t>(width + 7) / 8;
-  std::vector<std::uint8_t> out(header.size() + used * static_cast<std::size_t>(height));
-  std::memcpy(out.data(), header.data(), header.size());
-  const int spare = static_cast<int>(used * 8) - width;
-  const std::uint8_t last_mask = static_cast<std::uint8_t>(0xFF << spare);
-  std::uint8_t* to = out.data() + header.size();
-  for (int y = 0; y < height; ++y, to += used) {
-    const std::uint8_t* row = bits + static_cast<std::size_t>(y) * width_bytes;
-    // PBM 1 is black: a clear page bit.
-    for (std::size_t i = 0; i < used; ++i) to[i] = static_cast<std::uint8_t>(~row[i]);
-    if (used) to[used - 1] &= last_mask;
-  }
+  std::vector<std::uint8_t> out;
+  out.reserve(16 + static_cast<std::size_t>(width + 7) / 8 * static_cast<std::size_t>(std::max(height, 0)));
+  write_bits_pbm(
+      width, height, [&](int y) { return bits + static_cast<std::size_t>(y) * width_bytes; },
+      [&](std::span<const std::uint8_t> piece) {
+        out.insert(out.end(), piece.begin(), piece.end());
+        return true;
+      });
   return out;
+}
+
+bool write_bits_pbm(int width, int height, const PbmRowSource& row, const PbmByteSink& out) {
+  const std::string header = "P4\n" + std::to_string(width) + " " + std::to_string(height) + "\n";
+  if (!out({reinterpret_cast<const std::uint8_t*>(header.data()), header.size()})) return false;
+  const std::size_t used = static_cast<std::size_t>(width + 7) / 8;
+  const int spare = static_cast<int>(used * 8) - width;
+  const auto last_mask = static_cast<std::uint8_t>(0xFF << spare);
+  std::vector<std::uint8_t> line(used);
+  for (int y = 0; y < height; ++y) {
+    const std::uint8_t* bits = row(y);
+    // PBM 1 is black: a clear page bit.
+    for (std::size_t i = 0; i < used; ++i) line[i] = static_cast<std::uint8_t>(~bits[i]);
+    if (used) line[used - 1] &= last_mask;
+    if (!out(line)) return false;
+  }
+  return true;
+}
+
+bool save_bits_pbm(const std::string& path, int width, int height, const PbmRowSource& row, std::string& error) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) {
+    error = "cannot create " + path;
+    return false;
+  }
+  bool ok = write_bits_pbm(width, height, row, [f](std::span<const std::uint8_t> piece) {
+    return std::fwrite(piece.data(), 1, piece.size(), f) == piece.size();
+  });
+  if (std::fclose(f) != 0) ok = false;
+  if (!ok) error = "cannot write " + path;
+  return ok;
 }
 
 std::vector<std::uint8_t> encode_palette_png(const std::vector<std::uint8_t>& indexes, int width, int height,

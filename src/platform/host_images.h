@@ -6,6 +6,7 @@
 // as on the page, most significant bit leftmost.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -42,6 +43,19 @@ std::vector<std::uint8_t> to_bits(const GreyImage& image, Dither dither, int lev
 std::vector<std::uint8_t> encode_bits_png(const std::uint8_t* bits, int width_bytes, int width, int height,
                                           double dpi = 0);
 std::vector<std::uint8_t> encode_bits_pbm(const std::uint8_t* bits, int width_bytes, int width, int height);
+
+// The PBM (P4) writer every one-bit picture goes out through, the whole
+// picture at once or a row at a time for pictures too large to copy: the
+// header, then each row `row(y)` gives (at least (width + 7) / 8 bytes, a
+// set bit white) with a set bit black, as PBM has it, and the bits past
+// `width` clear. `out` takes the pieces in order; false stops the writer,
+// which then returns false.
+using PbmRowSource = std::function<const std::uint8_t*(int y)>;
+using PbmByteSink = std::function<bool(std::span<const std::uint8_t>)>;
+bool write_bits_pbm(int width, int height, const PbmRowSource& row, const PbmByteSink& out);
+// The same into the file `path`; false with "cannot create PATH" or "cannot
+// write PATH" in `error`.
+bool save_bits_pbm(const std::string& path, int width, int height, const PbmRowSource& row, std::string& error);
 // A palette PNG of colour indexes (one byte a pel) with its colour table.
 struct PaletteColour {
   std::uint8_t r = 0, g = 0, b = 0;

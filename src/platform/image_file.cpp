@@ -2,8 +2,10 @@
 
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "platform/host.h"
+#include "platform/host_images.h"
 
 namespace veldra::platform {
 
@@ -25,20 +27,19 @@ struct FileCloser {
   }
 };
 
-bool write_pbm(const ScreenImage& image, std::FILE* f) {
-  std::fprintf(f, "P4\n%d %d\n", image.width, image.height);
-  const int row_bytes = (image.width + 7) / 8;
-  std::vector<unsigned char> row(static_cast<std::size_t>(row_bytes));
+// The screen's one-bit picture: a lit dot (any colour but black) is a set
+// bit, as on the page.
+std::vector<std::uint8_t> lit_bits(const ScreenImage& image) {
+  const std::size_t row_bytes = static_cast<std::size_t>(image.width + 7) / 8;
+  std::vector<std::uint8_t> bits(row_bytes * static_cast<std::size_t>(image.height), 0);
   for (int y = 0; y < image.height; ++y) {
-    std::fill(row.begin(), row.end(), 0);
+    std::uint8_t* row = &bits[static_cast<std::size_t>(y) * row_bytes];
     for (int x = 0; x < image.width; ++x) {
       const std::uint8_t* pel = &image.rgb[(static_cast<std::size_t>(y) * image.width + x) * 3];
-      const bool lit = pel[0] || pel[1] || pel[2];
-      if (!lit) row[x / 8] |= static_cast<unsigned char>(0x80 >> (x % 8));  // PBM 1 is black
+      if (pel[0] || pel[1] || pel[2]) row[x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
     }
-    if (std::fwrite(row.data(), 1, row.size(), f) != row.size()) return false;
   }
-  return true;
+  return bits;
 }
 
 bool write_png(const ScreenImage& image, std::FILE* f, std::string& error) {
@@ -81,12 +82,19 @@ bool write_screen_image(const ScreenImage& image, const std::string& path, std::
     error = "cannot write " + path + ": the name must end in .png or .pbm";
     return false;
   }
+  if (format == ImageFormat::Pbm) {
+    const std::vector<std::uint8_t> bits = lit_bits(image);
+    const std::size_t row_bytes = static_cast<std::size_t>(image.width + 7) / 8;
+    return save_bits_pbm(
+        path, image.width, image.height, [&](int y) { return bits.data() + static_cast<std::size_t>(y) * row_bytes; },
+        error);
+  }
   std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path.c_str(), "wb"));
   if (!f) {
     error = "cannot create " + path;
     return false;
   }
-  const bool ok = format == ImageFormat::Pbm ? write_pbm(image, f.get()) : write_png(image, f.get(), error);
+  const bool ok = write_png(image, f.get(), error);
   if (!ok && error.empty()) error = "cannot write " + path;
   if (std::fclose(f.release()) != 0 && ok) {
     error = "cannot write " + path;

@@ -6,6 +6,9 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/numbered_files.h"
+#include "platform/scan_codes.h"
+
 namespace veldra::platform {
 
 namespace {
@@ -89,8 +92,7 @@ ScanCodes decode_scan_codes(std::uint8_t codes) {
   ScanCodes c;
   const int reduction = codes >> 6;
   c.reduction = reduction == 0 ? 1 : reduction == 1 ? 2 : 4;
-  static constexpr int kDpi[4] = {75, 150, 200, 300};
-  c.dpi = kDpi[(codes >> 4) & 3];
+  c.dpi = kResolutionDpi[resolution_index(codes)];
   if ((codes & 0x3F) == 0x12) {
     c.mode = ScanCodes::Mode::Clustered;
     return c;  // the density bits belong to the fatting code
@@ -386,7 +388,7 @@ void JlaserBoard::scan_into_board() {
     return;
   }
   // No board memory: the board copies on its own, at 300 DPI.
-  const Paper::Sheet sheet = m_paper->scan(0x30);
+  const Paper::Sheet sheet = m_paper->scan(kResolution300);
   constexpr std::size_t kBytes = kCopierWidth / 8;
   m_copier_sheet.assign(kBytes * kCopierHeight, 0xFF);
   for (int n = 0; n < kCopierHeight; ++n) sheet.line(kCopierTop + n, kCopierLeft, &m_copier_sheet[n * kBytes], kBytes);
@@ -413,17 +415,10 @@ std::uint8_t JlaserBoard::print_page() {
   }
   const std::vector<std::uint8_t> png =
       encode_bits_png(page.data(), static_cast<int>(kStride), kPageWidthDots, kPageHeightDots, 300);
-  std::error_code ec;
-  for (int number = 1; number < 10000; ++number) {
-    const std::filesystem::path file = m_folder / ("JLASER" + std::to_string(number) + ".PNG");
-    if (std::filesystem::exists(file, ec)) continue;
-    std::ofstream out(file, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-    if (!out) return 0x90;
-    m_printed.push_back(file);
-    return 0;
-  }
-  return 0x90;
+  const std::optional<std::filesystem::path> file = write_next_free(m_folder, "JLASER", ".PNG", png);
+  if (!file) return 0x90;  // the printer's "out of paper"
+  m_printed.push_back(*file);
+  return 0;
 }
 
 }  // namespace veldra::platform

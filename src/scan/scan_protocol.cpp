@@ -2,7 +2,11 @@
 
 #include <algorithm>
 
+#include "core/boxed_text.h"
+
 namespace veldra::scan {
+
+using core::boxed;
 
 namespace {
 
@@ -125,17 +129,6 @@ BoardLine board_line(std::uint16_t word_a, std::uint16_t word_v) {
 }
 
 // ------------------------------------------------------------ notices
-
-std::string boxed(const std::vector<std::string>& lines, std::size_t inner) {
-  std::string box = "\xC9" + std::string(inner, '\xCD') + "\xBB\r\n";
-  for (const std::string& line : lines) {
-    std::string padded = line.substr(0, inner);
-    padded.resize(inner, ' ');
-    box += "\xBA" + padded + "\xBA\r\n";
-  }
-  box += "\xC8" + std::string(inner, '\xCD') + "\xBC";
-  return box;
-}
 
 const std::string& notice_box(Notice notice) {
   static const std::string kBoxes[] = {

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/scan_codes.h"
 #include "platform/scan_devices.h"
 
 namespace veldra::scan {
@@ -19,8 +20,8 @@ using platform::Registers;
 // The four codes are bit fields ORed into the one parameter byte that both
 // devices take.
 inline constexpr std::uint8_t kReductionNone = 0x00, kReductionHalf = 0x40, kReductionQuarter = 0x80;
-inline constexpr std::uint8_t kResolution75 = 0x00, kResolution150 = 0x10, kResolution200 = 0x20,
-                              kResolution300 = 0x30;
+// The resolution codes are the devices' own (platform/scan_codes.h).
+using platform::kResolution75, platform::kResolution150, platform::kResolution200, platform::kResolution300;
 inline constexpr std::uint8_t kModeNormal = 0x00, kModeOr = 0x04, kModeDither = 0x08, kModeFatting = 0x12;
 inline constexpr std::uint8_t kDensityStandard = 0x00, kDensityDark = 0x01, kDensityLight = 0x02;
 
@@ -121,10 +122,6 @@ inline constexpr std::uint16_t kCopierLeftByte = 18, kCopierRightByte = 320, kCo
                                kCopierBottomLine = 3161, kCopierWidthBytes = 302;
 
 // ------------------------------------------------------------ notices
-
-// Inner lines padded to the inner width in a double-line frame, lines
-// separated by CR LF, as the boxes are stored.
-std::string boxed(const std::vector<std::string>& lines, std::size_t inner);
 
 enum class Notice {
   NoDriver,

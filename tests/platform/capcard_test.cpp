@@ -19,18 +19,22 @@ namespace {
 using test_support::read_bytes;
 using test_support::ScratchDir;
 
-std::array<std::uint8_t, 14> record(std::uint16_t column, std::uint16_t line, std::uint16_t width,
-                                    std::uint16_t offset) {
-  const std::uint16_t words[7] = {column, line, width, 1, offset, 0, width};
-  std::array<std::uint8_t, 14> r{};
-  for (int i = 0; i < 7; ++i) {
-    r[2 * i] = static_cast<std::uint8_t>(words[i]);
-    r[2 * i + 1] = static_cast<std::uint8_t>(words[i] >> 8);
-  }
-  return r;
+CapcardLineRecord::Bytes record(std::uint16_t column, std::uint16_t line, std::uint16_t width, std::uint16_t offset) {
+  return CapcardLineRecord{column, line, width, 1, offset, 0, width}.bytes();
 }
 
 bool white(const GreyImage& image, int x, int y) { return image.grey[static_cast<std::size_t>(y) * image.width + x] > 127; }
+
+TEST(CapCard, TheRecordIsSevenWordsLowByteFirst) {
+  const CapcardLineRecord record{7, 102, 10, 1, 0x1234, 0x5000, 10};
+  const CapcardLineRecord::Bytes bytes = {7, 0, 102, 0, 10, 0, 1, 0, 0x34, 0x12, 0x00, 0x50, 10, 0};
+  EXPECT_EQ(record.bytes(), bytes);
+  const CapcardLineRecord back = CapcardLineRecord::from_bytes(bytes);
+  EXPECT_EQ(back.bytes(), bytes);
+  EXPECT_EQ(back.line, 102);
+  EXPECT_EQ(back.offset, 0x1234);
+  EXPECT_EQ(back.segment, 0x5000);
+}
 
 TEST(CapCard, LinesLandWhereTheRecordsSayAndThePageComesOutAsPng) {
   ScratchDir dir;

@@ -351,6 +351,16 @@ TEST(JlaserBoard, PrintsNumberedPagesAndCopiesWithoutBoardMemory) {
   EXPECT_EQ(differences, 0);
 }
 
+TEST(JlaserBoard, APageTakesTheNextNumberWhateverTheCaseOfTheNamesTaken) {
+  test_support::ScratchDir dir;
+  test_support::write_text(dir / "jlaser1.png", "someone else's");
+  BoardSetUp s(dir.path());
+  EXPECT_EQ(s.call(0x3F).ah, 0);
+  ASSERT_EQ(s.board.printed().size(), 1u);
+  EXPECT_EQ(s.board.printed()[0].filename(), "JLASER2.PNG");
+  EXPECT_EQ(test_support::read_text(dir / "jlaser1.png"), "someone else's");
+}
+
 TEST(JlaserBoard, PrinterFaultsReportTheirStatus) {
   test_support::ScratchDir dir;
   for (auto [fault, status] : {std::pair{DeviceFault::PrinterOutOfPaper, 0x90}, {DeviceFault::PrinterParity, 0x91},

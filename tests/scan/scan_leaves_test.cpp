@@ -250,7 +250,7 @@ TEST(ScannerScan, TheDeviceAreaIsTheOnePrintingUses) {
   ScanRun run;
   ASSERT_EQ(run.run(""), 3);
   EXPECT_EQ(&run.program.app->scan_area().area(), &run.program.app->device_area().area());
-  run.program.app->device_area().resolution_code = kResolution200;  // as CAPCard GO sets its own
+  run.program.app->device_area().set_resolution_code(kResolution200);  // as CAPCard GO sets its own
   EXPECT_EQ(run.program.app->scan_area().resolution_code(), kResolution200);
 }
 
@@ -454,7 +454,7 @@ TEST(JlaserCopy, PrintsTheCopierAreaAndKeepsItAsTheDeviceArea) {
     for (int x = 0; x < 400; ++x)
       differences += white[static_cast<std::size_t>(y) * 2550 + x] != ((x >= 144 && y >= 1) ? paper().at(x, y) : true);
   EXPECT_EQ(differences, 0);
-  const print::DeviceArea area = run.program.app->scan_area().area();
+  const core::DeviceArea area = run.program.app->scan_area().area();
   EXPECT_EQ(area.left_byte, 18);
   EXPECT_EQ(area.right_byte, 320);
   EXPECT_EQ(area.top_line, 1);

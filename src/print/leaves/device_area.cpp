@@ -2,20 +2,12 @@
 
 #include <algorithm>
 
+#include "core/boxed_text.h"
 #include "core/resume.h"
 
 namespace veldra::print {
 
-std::string DeviceAreaLeaves::boxed(std::initializer_list<std::string_view> lines, std::size_t inner) {
-  std::string box = "\xC9" + std::string(inner, '\xCD') + "\xBB\r\n";
-  for (std::string_view line : lines) {
-    std::string padded(line.substr(0, inner));
-    padded.resize(inner, ' ');
-    box += "\xBA" + padded + "\xBA\r\n";
-  }
-  box += "\xC8" + std::string(inner, '\xCD') + "\xBC";
-  return box;
-}
+using core::boxed;
 
 const std::string& DeviceAreaLeaves::start_location_prompt() {
   static const std::string box =
@@ -61,7 +53,7 @@ void DeviceAreaLeaves::locate() {
   m_view.refresh();
 }
 
-core::Range DeviceAreaLeaves::in_order(const DeviceArea& area) {
+core::Range DeviceAreaLeaves::in_order(const core::DeviceArea& area) {
   core::Range w;
   w.left_byte = std::min(area.left_byte, area.right_byte);
   w.top_line = std::min(area.top_line, area.bottom_line);
@@ -72,8 +64,8 @@ core::Range DeviceAreaLeaves::in_order(const DeviceArea& area) {
 
 core::Range DeviceAreaLeaves::prepare() {
   m_view.refresh();
-  if (device_area_empty(m_area)) device_notice(area_message());
-  return clamp_to_limits(in_order(m_area), resolution_code);
+  if (core::device_area_empty(m_area)) device_notice(area_message());
+  return clamp_to_limits(in_order(m_area), m_resolution_code);
 }
 
 void DeviceAreaLeaves::device_notice(std::string_view boxed_text) {

@@ -1,7 +1,7 @@
 #pragma once
-// The device area as the menus use it: RANGE and LOCATE under
-// PRINT/CAPCard and under every SCAN submenu store the same range and start
-// location, and the preparation before a CAPCard job or a scan checks the
+// The device area (core/device_area.h) as the menus use it: RANGE and
+// LOCATE under PRINT/CAPCard and under every SCAN submenu store the same
+// range and start location, and the preparation before a CAPCard job or a scan checks the
 // area, puts it in order and cuts it to the limits of the resolution. The
 // device notice reports a problem and leaves the menu level.
 
@@ -10,9 +10,11 @@
 #include <string>
 #include <string_view>
 
+#include "core/device_area.h"
 #include "core/page_geometry.h"
 #include "display/view.h"
 #include "draw/pointer.h"
+#include "platform/scan_codes.h"
 #include "print/capcard.h"
 #include "ui/keys.h"
 #include "ui/screen_text.h"
@@ -25,9 +27,6 @@ class DeviceAreaLeaves {
   // The two boxes, as they are drawn.
   static const std::string& start_location_prompt();
   static const std::string& area_message();
-  // Inner lines padded to `inner` cells in a double-line frame, lines
-  // separated by CR LF.
-  static std::string boxed(std::initializer_list<std::string_view> lines, std::size_t inner);
 
   DeviceAreaLeaves(draw::Pointer& pointer, display::View& view, ui::ScreenText& text, ui::KeyRoutine& keys,
                    ui::Sound& sound)
@@ -49,14 +48,16 @@ class DeviceAreaLeaves {
   // What a board that holds memory does before a device notice leaves.
   std::function<void()> on_device_notice;
 
-  const DeviceArea& area() const { return m_area; }
-  DeviceArea& area() { return m_area; }
-  // The scan resolution code (0x00, 0x10, 0x20, 0x30); CAPCard GO sets 0x30.
-  std::uint8_t resolution_code = kResolution75;
+  const core::DeviceArea& area() const { return m_area; }
+  core::DeviceArea& area() { return m_area; }
+  // The scan resolution code (platform/scan_codes.h): the SCAN settings
+  // store it, CAPCard GO sets 300 DPI; the preparation's limits follow it.
+  std::uint8_t resolution_code() const { return m_resolution_code; }
+  void set_resolution_code(std::uint8_t code) { m_resolution_code = code; }
 
   // The stored range in order: width in bytes and height in lines between
   // the stored corners.
-  static core::Range in_order(const DeviceArea& area);
+  static core::Range in_order(const core::DeviceArea& area);
 
  private:
   draw::Pointer& m_pointer;
@@ -64,7 +65,8 @@ class DeviceAreaLeaves {
   ui::ScreenText& m_text;
   ui::KeyRoutine& m_keys;
   ui::Sound& m_sound;
-  DeviceArea m_area;
+  core::DeviceArea m_area;
+  std::uint8_t m_resolution_code = platform::kResolution75;
 };
 
 }  // namespace veldra::print

@@ -7,6 +7,8 @@
 
 #include "core/page_window.h"
 #include "core/resume.h"
+#include "platform/scan_codes.h"
+#include "print/capcard.h"
 #include "print/leaves/printer_settings.h"
 #include "print/page_rows.h"
 #include "ui/menu_tree.h"
@@ -226,34 +228,32 @@ void PrintLeaves::capcard_page() {
 }
 
 void PrintLeaves::capcard_go() {
-  m_area.resolution_code = kResolution300;
+  m_area.set_resolution_code(platform::kResolution300);
   const core::Range window = m_area.prepare();
   m_busy.reset();
-  const CapcardJob job = plan_capcard_job(m_area.area(), window);
   if (!m_io) {
     m_own_io.resize(32 * 1024);
     set_io_buffer(m_own_io.data(), m_own_io.size());
   }
-  const std::uint32_t w = job.window.width_bytes;
-  const std::uint32_t h = job.window.height_lines;
+  const std::uint32_t w = window.width_bytes;
+  const std::uint32_t h = window.height_lines;
   if (w > 0 && h > 0) {
     // Whole rows of the range (bytes off the page clear), a chunk at a time
-    // through the I/O buffer.
-    core::PageExtractor rows(m_page, job.window);
+    // through the I/O buffer; each record points at its row's place in the
+    // chunk. The card is handed the buffer itself, so the records' segment
+    // stays 0.
+    core::PageExtractor rows(m_page, window);
     const std::span<const std::uint8_t> memory(m_io, m_io_bytes);
     std::uint32_t chunk_rows = 0;
     std::uint32_t in_chunk = 0;
-    for (const CapcardLine& line : job.lines) {
+    for (std::uint32_t row = 0; row < h; ++row) {
       if (in_chunk == chunk_rows) {
         chunk_rows = rows.next_chunk(m_io, m_io_bytes);
         in_chunk = 0;
         if (chunk_rows == 0) break;  // a buffer narrower than one row
         m_busy.step();
       }
-      // The records address the buffer as the chunk was laid out.
-      CapcardLineRecord record = line.record;
-      record.offset = static_cast<std::uint16_t>(in_chunk * w);
-      m_capcard.print_line(record.bytes(), memory);
+      m_capcard.print_line(capcard_line_record(m_area.area(), row, w, in_chunk * w).bytes(), memory);
       ++in_chunk;
     }
   }

@@ -8,7 +8,7 @@
 namespace veldra::scan {
 
 ScanLeaves::ScanLeaves(core::PageStore& page, core::ExpandedMemory& expanded, core::ConfigRecord& config,
-                       DeviceAreaAccess& area, display::View& view, ui::ScreenText& text, ui::KeyRoutine& keys,
+                       print::DeviceAreaLeaves& area, display::View& view, ui::ScreenText& text, ui::KeyRoutine& keys,
                        ui::Sound& sound, ui::MenuEngine& menu, core::Progress& busy, Devices devices)
     : m_page(page),
       m_expanded(expanded),
@@ -24,7 +24,7 @@ ScanLeaves::ScanLeaves(core::PageStore& page, core::ExpandedMemory& expanded, co
 
 void ScanLeaves::install() {
   // Every way out through a device notice gives the board memory back.
-  m_area.set_before_leaving([this] { release_board_memory(); });
+  m_area.on_device_notice = [this] { release_board_memory(); };
 
   for (const char* menu : {"SCAN/IX-12", "SCAN/JLASER", "SCAN/PRINCTN", "SCAN/NEWJL"}) {
     const std::string m = menu;
@@ -181,7 +181,7 @@ void ScanLeaves::board_memory_setup(const core::Range& window) {
   for (const PageMapping& m : kBoardMappings)
     if (!board_accepted(board_call(ems_map(m.physical, m.logical, m_board_handle)))) notice(Notice::AllocationFailed);
   if (!board_accepted(board_call(board_build_index(m_board_handle, pages)))) notice(Notice::IndexFailed);
-  const print::DeviceArea& area = m_area.area();
+  const core::DeviceArea& area = m_area.area();
   if (!board_accepted(board_call(board_set_mode(parameter(), area.start_column, window.width_bytes, area.start_line))))
     notice(Notice::ModeFailed);
 }
@@ -307,7 +307,7 @@ void ScanLeaves::jlaser_print() {
 
 void ScanLeaves::jlaser_copy() {
   board_check();
-  print::DeviceArea& area = m_area.area();
+  core::DeviceArea& area = m_area.area();
   area.start_column = kCopierLeftByte;
   area.start_line = kCopierTopLine;
   area.left_byte = kCopierLeftByte;

@@ -15,7 +15,7 @@
 #include "core/progress.h"
 #include "display/view.h"
 #include "platform/scan_devices.h"
-#include "scan/leaves/device_area_access.h"
+#include "print/leaves/device_area.h"
 #include "scan/scan_protocol.h"
 #include "ui/keys.h"
 #include "ui/menu.h"
@@ -34,7 +34,7 @@ class ScanLeaves {
   };
 
   ScanLeaves(core::PageStore& page, core::ExpandedMemory& expanded, core::ConfigRecord& config,
-             DeviceAreaAccess& area, display::View& view, ui::ScreenText& text, ui::KeyRoutine& keys,
+             print::DeviceAreaLeaves& area, display::View& view, ui::ScreenText& text, ui::KeyRoutine& keys,
              ui::Sound& sound, ui::MenuEngine& menu, core::Progress& busy, Devices devices);
 
   // The shared 32 KB I/O buffer, allocated at start-up.
@@ -53,6 +53,8 @@ class ScanLeaves {
   void jlaser_copy();
 
   ScanCodes& codes() { return m_codes; }
+  // The device area the leaves scan with: the one CAPCard printing uses.
+  print::DeviceAreaLeaves& device_area() { return m_area; }
   bool board_memory_held() const { return m_held; }
 
   // Batches of scanned rows reach the page once at least this many bytes
@@ -85,7 +87,7 @@ class ScanLeaves {
   core::PageStore& m_page;
   core::ExpandedMemory& m_expanded;
   core::ConfigRecord& m_config;
-  DeviceAreaAccess& m_area;
+  print::DeviceAreaLeaves& m_area;
   display::View& m_view;
   ui::ScreenText& m_text;
   ui::KeyRoutine& m_keys;
