@@ -5,6 +5,7 @@
 
 #include "core/byte_spans.h"
 #include "formats/fax.h"
+#include "formats/row_batch.h"
 
 namespace veldra::formats {
 
@@ -269,7 +270,7 @@ ReadResult TiffReader::decode_body(ReadContext& context) {
 
   fax::BitInput in;
   in.attach(context.source, m_reverse_bits, &context);
-  fax::RowBatch batch(context, width_bytes);
+  RowBatch batch(context, width_bytes);
   const std::uint32_t pels = m_size.width_pels;
   const std::uint8_t pad_mask = static_cast<std::uint8_t>(0xFF00u >> (((pels - 1) & 7) + 1));
   const std::uint32_t strip_rows = m_rows_per_strip ? m_rows_per_strip : height;
@@ -288,14 +289,14 @@ ReadResult TiffReader::decode_body(ReadContext& context) {
         case Coding::Plain: ok = in.read(row, width_bytes) == width_bytes; break;
         case Coding::PackBits: ok = unpack_bits(in, row, width_bytes, m_invert); break;
         case Coding::Huffman: {
-          ok = fax::decode_line_a(in, row, pels, m_white_runs_lit).status == fax::LineStatus::Done;
+          ok = fax::decode_aligned_line(in, row, pels, m_white_runs_lit).status == fax::LineStatus::Done;
           in.align();
           break;
         }
         case Coding::Group3: {
           ok = fax::skip_end_of_line(in) == fax::Framing::Line;
           if (!ok) break;
-          fax::LineResult line = fax::decode_line_a(in, row, pels, m_white_runs_lit);
+          fax::LineResult line = fax::decode_aligned_line(in, row, pels, m_white_runs_lit);
           // A line cut short by an end-of-line code ends with a white run.
           if (line.status == fax::LineStatus::EndOfLine) {
             if (m_white_runs_lit) set_pels(row, line.pels, pels);
@@ -340,7 +341,7 @@ ReadResult WipsReader::decode_body(ReadContext& context) {
   if (m_size.width_bytes == 0 || m_size.height == 0) return ReadResult::complete();
   if (!m_records) return read_raw_body(context, m_size);
 
-  fax::RowBatch batch(context, m_size.width_bytes);
+  RowBatch batch(context, m_size.width_bytes);
   fax::BitInput in;
   std::vector<std::uint8_t> record;
   for (std::uint32_t y = 0; y < m_size.height; ++y) {
@@ -356,7 +357,7 @@ ReadResult WipsReader::decode_body(ReadContext& context) {
     in.clear();
     in.append(record.data(), record.size());
     std::uint8_t* row = batch.row();
-    fax::LineResult line = fax::decode_line_a(in, row, m_size.width_pels);
+    fax::LineResult line = fax::decode_aligned_line(in, row, m_size.width_pels);
     if (line.status != fax::LineStatus::Done) {
       // What the line had decoded in whole bytes still goes to the page.
       std::vector<std::uint8_t> part(row, row + line.pels / 8);

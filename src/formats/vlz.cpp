@@ -417,7 +417,7 @@ void VlzCoder::row(const std::uint8_t* bytes, std::size_t n) {
             while (m < most && s[m - 1] == c) ++m;
             break;
           }
-          if (const std::uint64_t differ = load_le64(s + m - 1) ^ all_c) {
+          if (const std::uint64_t differ = core::load_le64(s + m - 1) ^ all_c) {
             m += static_cast<std::size_t>(std::countr_zero(differ)) / 8;
             break;
           }
