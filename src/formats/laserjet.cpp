@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/byte_spans.h"
+#include "formats/packbits.h"
 
 namespace veldra::formats {
 
@@ -170,25 +171,11 @@ class RasterRows {
     return out;
   }
 
+  // Compression mode 2: a literal cut short by the end of the transfer
+  // keeps the bytes it has.
   std::size_t unpack_bits(std::span<const std::uint8_t> data) {
-    std::size_t out = 0;
-    std::size_t i = 0;
-    while (i < data.size()) {
-      const int n = static_cast<std::int8_t>(data[i++]);
-      if (n >= 0) {
-        std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(n) + 1, data.size() - i);
-        const std::size_t room = std::min(count, kMaxRasterRowBytes - out);
-        std::memcpy(&m_seed[out], &data[i], room);
-        out += room;
-        i += count;
-      } else if (n != -128) {
-        if (i >= data.size()) break;
-        const std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(1 - n), kMaxRasterRowBytes - out);
-        std::memset(&m_seed[out], data[i++], count);
-        out += count;
-      }
-    }
-    return out;
+    const packbits::Unpacked r = packbits::unpack(data, m_seed, packbits::Dialect::Standard, packbits::Sense::AsStored);
+    return r.written + r.partial;
   }
 
   void apply_delta(std::span<const std::uint8_t> data) {
