@@ -19,14 +19,20 @@
 // means for its format.
 
 #include <cstddef>
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <span>
 #include <vector>
 
+
 namespace veldra::formats {
 
 namespace packbits {
+
+// The longest packet: a control byte and 128 literal bytes.
+inline constexpr std::size_t kLongestPacket = 129;
 
 enum class Dialect : std::uint8_t {
   Standard,  // TIFF and LaserJet: control byte 128 is passed over
@@ -64,12 +70,83 @@ struct Unpacked {
   std::size_t partial = 0;
 };
 
+// The packets from in[used] on into out[done] on, each checked against the
+// end of the input; unpack() below goes on here.
+Unpacked unpack_near_end(std::span<const std::uint8_t> in, std::span<std::uint8_t> out, Dialect dialect, Sense sense,
+                         Marks marks, std::size_t used, std::size_t done);
+
 // Decodes packets from `in` into `out` until the output is full, a mark is
 // reached or the input ends inside a packet. A packet reaching past the end
 // of the output is cut there: its further bytes are dropped (a literal's are
 // passed over in the input).
-Unpacked unpack(std::span<const std::uint8_t> in, std::span<std::uint8_t> out, Dialect dialect, Sense sense,
-                Marks marks = {});
+//
+// Always inline, so that the dialect, the sense and the marks each caller
+// gives fold into its own copy of the loop: TIFF calls it once a row, and a
+// row of a fax page takes little more time to decode than a general call.
+__attribute__((always_inline)) inline Unpacked unpack(std::span<const std::uint8_t> in, std::span<std::uint8_t> out, Dialect dialect, Sense sense,
+                       Marks marks = {}) {
+  const std::uint8_t* const start = in.data();
+  const std::uint8_t* const end = start + in.size();
+  std::uint8_t* const row = out.data();
+  const std::size_t n = out.size();
+  const bool invert = sense == Sense::Inverted;
+  const std::uint8_t flip = invert ? 0xFF : 0x00;
+  const std::uint64_t flip_word = invert ? ~std::uint64_t{0} : 0;
+  // Control bytes from here up are runs.
+  const unsigned first_run = dialect == Dialect::MacPaint ? 128 : 129;
+  const std::size_t out_stop = std::min(n, marks.output);
+  const std::uint8_t* const in_stop = marks.input < in.size() ? start + marks.input : end;
+
+  // Whole words into the output, each packet rounded up to eight bytes while
+  // that stays inside the output (the packets after it write over what went
+  // past its end), then bytes.
+  auto copy = [&](std::uint8_t* to, std::size_t room, const std::uint8_t* from, std::size_t count) {
+    std::size_t i = 0;
+    for (; i < count && i + 8 <= room; i += 8) {
+      std::uint64_t w;
+      std::memcpy(&w, from + i, 8);
+      w ^= flip_word;
+      std::memcpy(to + i, &w, 8);
+    }
+    for (; i < count; ++i) to[i] = static_cast<std::uint8_t>(from[i] ^ flip);
+  };
+  auto fill = [&](std::uint8_t* to, std::size_t room, std::uint8_t value, std::size_t count) {
+    const std::uint64_t w = value * 0x0101010101010101ull;
+    std::size_t i = 0;
+    for (; i < count && i + 8 <= room; i += 8) std::memcpy(to + i, &w, 8);
+    for (; i < count; ++i) to[i] = value;
+  };
+
+  std::size_t done = 0;
+  const std::uint8_t* p = start;
+  // While the input holds a whole packet more, packets are taken without
+  // looking for its end: a literal's word loads, which may run up to seven
+  // bytes past it, then stay inside the input too.
+  if (in.size() >= kLongestPacket) {
+    const std::uint8_t* const fast_end = std::min(end - kLongestPacket + 1, in_stop);
+    while (done < out_stop && p < fast_end) {
+      const unsigned control = *p++;
+      if (control < 128) {
+        const std::size_t count = control + 1;
+        const std::size_t take = std::min(count, n - done);
+        copy(row + done, n - done, p, take);
+        done += take;
+        p += count;
+      } else if (control >= first_run) {
+        const std::size_t take = std::min<std::size_t>(257 - control, n - done);
+        fill(row + done, n - done, static_cast<std::uint8_t>(*p++ ^ flip), take);
+        done += take;
+      }
+    }
+  }
+  if (done == n) {
+    Unpacked result;
+    result.used = static_cast<std::size_t>(p - start);
+    result.written = done;
+    return result;
+  }
+  return unpack_near_end(in, out, dialect, sense, marks, static_cast<std::size_t>(p - start), done);
+}
 
 }  // namespace packbits
 

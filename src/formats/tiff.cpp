@@ -88,9 +88,8 @@ class Order {
 // once the window has been refilled.
 bool unpack_bits(fax::BitInput& in, std::uint8_t* row, std::size_t n, packbits::Sense sense) {
   // Enough for the row's packets at PackBits' worst and a little more.
-  constexpr std::size_t kLongestPacket = 129;
   std::size_t done = 0;
-  in.need((n + n / 64 + 2 * kLongestPacket) * 8);
+  in.need((n + n / 64 + 2 * packbits::kLongestPacket) * 8);
   for (;;) {
     const std::size_t have = in.available() > 0 ? static_cast<std::size_t>(in.available() / 8) : 0;
     const packbits::Unpacked r = packbits::unpack({in.data() + (in.bit() >> 3), have}, {row + done, n - done},
