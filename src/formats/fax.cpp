@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "core/byte_order.h"
+#include "formats/progress_steps.h"
 #include "formats/row_batch.h"
 
 namespace veldra::formats {
@@ -679,12 +680,13 @@ ReadResult PdaReader::decode_coded(ReadContext& context) {
   // The codes up to the first end-of-line code make no line.
   if (decode_line() == fax::EolSeparatedDecoder::Status::BadCode) return body_result(context.sink, m_size, "bad code");
   std::uint32_t lines = 0;
+  ProgressSteps line_steps(context.progress, ProgressSteps::kLines);
   for (;;) {
     if (in.available() < static_cast<std::int64_t>(kLowWater * 8) && !append_record() && in.available() <= 12) break;
     if (decode_line() == fax::EolSeparatedDecoder::Status::BadCode) break;
     if ((produced >> 3) == 0) break;
     if (context.sink.place(row.data(), row.size())) break;
-    if ((++lines & 255) == 0) context.step();
+    line_steps.reached(++lines);
   }
   return body_result(context.sink, m_size, "the coded lines end early");
 }

@@ -7,6 +7,7 @@
 
 #include "core/byte_spans.h"
 #include "formats/packbits.h"
+#include "formats/progress_steps.h"
 
 namespace veldra::formats {
 
@@ -78,13 +79,14 @@ class MacPaintReader final : public Reader {
     // Decoded bytes: up to the end of the sink's next batch, and one packet.
     constexpr std::size_t kLongestRun = 129;
     std::vector<std::uint8_t> decoded(StreamOut::kBatch + kLongestRun);
-    std::uint64_t consumed = 0, stepped = 0;
+    std::uint64_t consumed = 0;
+    ProgressSteps steps(context.progress, ProgressSteps::kInputBytes);
     // One continuous PackBits stream, cut into rows by the sink: packets that
     // a careless writer lets run over a row end still come out right. Each
     // pass stops where the sink's batch fills (it may then be full) or where
     // the busy indicator steps.
     while (!out.done()) {
-      const packbits::Marks marks{static_cast<std::size_t>(stepped + InputStream::kChunk - consumed),
+      const packbits::Marks marks{static_cast<std::size_t>(steps.left(consumed)),
                                   StreamOut::kBatch - static_cast<std::size_t>(out.produced() % StreamOut::kBatch)};
       const packbits::Unpacked r = packbits::unpack({input.data() + begin, end - begin}, decoded,
                                                     packbits::Dialect::MacPaint, packbits::Sense::Inverted, marks);
@@ -101,10 +103,7 @@ class MacPaintReader final : public Reader {
         ended = true;
       }
       out.write(decoded.data(), written);
-      if (consumed - stepped >= InputStream::kChunk) {
-        stepped = consumed;
-        context.step();
-      }
+      steps.reached(consumed);
       if (ended) break;
     }
     out.flush();
@@ -174,6 +173,8 @@ class MacPaintWriter final : public Writer {
     std::array<std::uint8_t, kMacPaintWidthBytes> line{};
     std::vector<std::uint8_t> packed;
     std::uint64_t body = 0;
+    // Every 64 lines: a MacPaint picture has only 720.
+    ProgressSteps line_steps(context.progress, 64);
     for (std::uint32_t y = 0; y < kMacPaintLines; ++y) {
       line.fill(0);  // white paper beyond the picture
       if (y < m_size.height && rows.next_row(row.data())) {
@@ -185,7 +186,7 @@ class MacPaintWriter final : public Writer {
       packbits_encode(line, packed);
       if (!out.write(packed.data(), packed.size())) return false;
       body += packed.size();
-      if ((y & 63) == 63 && context.progress) context.progress();
+      line_steps.reached(y + 1);
     }
     if (!m_macbinary) return true;
     // The data fork is padded to a multiple of 128 bytes; its length and the

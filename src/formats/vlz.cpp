@@ -13,6 +13,7 @@
 #endif
 
 #include "formats/lzw.h"
+#include "formats/progress_steps.h"
 
 namespace veldra::formats {
 
@@ -511,10 +512,11 @@ class VlzWriter final : public Writer {
       coder.emptied();
       return ok;
     };
+    ProgressSteps line_steps(context.progress, ProgressSteps::kLines);
     for (std::uint32_t y = 0; rows.next_row(row.data()); ++y) {
       coder.row(row.data(), row.size());
       if (coder.used() >= kFlushAt && !flush()) return false;
-      if ((y & 255) == 255 && context.progress) context.progress();
+      line_steps.reached(y + 1);
     }
     coder.finish();
     if (!flush()) return false;
