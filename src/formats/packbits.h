@@ -7,25 +7,25 @@
 //   c = 129..255   the next byte, repeated 257 - c times
 //   c = 128        depends on the dialect
 //
-// The dialects differ over 128 because the writers did. MacPaint's own
-// unpacking routine takes every control byte from 128 up as a run, so 128
-// repeats the next byte 129 times, and MacPaint files are read the way that
-// routine reads them. TIFF and PCL set 128 aside as a packet that is no
-// packet (some writers pad with it): it is passed over on its own, with no
-// byte after it.
+// The dialects differ over 128 because the formats' own readers did. The
+// Macintosh unpacking routine that MacPaint files were made for makes no
+// exception of 128: like every control byte from 129 up it is a run of
+// 257 - c, so 128 repeats the next byte 129 times. TIFF and PCL set 128 aside
+// as a packet that is no packet (some writers pad with it): it is passed
+// over on its own, with no byte after it. Reading a MacPaint file the TIFF
+// way would lose 129 bytes and shift every row after.
 //
 // The decoder is one function over bytes in memory; each reader brings its
 // own input to it and decides what a packet cut short by the end of the data
 // means for its format.
 
-#include <cstddef>
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <span>
 #include <vector>
-
 
 namespace veldra::formats {
 
@@ -83,8 +83,8 @@ Unpacked unpack_near_end(std::span<const std::uint8_t> in, std::span<std::uint8_
 // Always inline, so that the dialect, the sense and the marks each caller
 // gives fold into its own copy of the loop: TIFF calls it once a row, and a
 // row of a fax page takes little more time to decode than a general call.
-__attribute__((always_inline)) inline Unpacked unpack(std::span<const std::uint8_t> in, std::span<std::uint8_t> out, Dialect dialect, Sense sense,
-                       Marks marks = {}) {
+__attribute__((always_inline)) inline Unpacked unpack(std::span<const std::uint8_t> in, std::span<std::uint8_t> out,
+                                                      Dialect dialect, Sense sense, Marks marks = {}) {
   const std::uint8_t* const start = in.data();
   const std::uint8_t* const end = start + in.size();
   std::uint8_t* const row = out.data();

@@ -83,12 +83,12 @@ class Order {
 };
 
 // PackBits into one row of n bytes; bytes of a run past the row are
-// dropped. With `invert` every byte goes in complemented. Packets are taken
+// dropped; Sense::Inverted complements every byte. Packets are taken
 // straight from the input's window; one the window cuts short is read again
 // once the window has been refilled.
 bool unpack_bits(fax::BitInput& in, std::uint8_t* row, std::size_t n, packbits::Sense sense) {
-  // Enough for the row's packets at PackBits' worst and a little more.
   std::size_t done = 0;
+  // Enough for the row's packets at PackBits' worst and a little more.
   in.need((n + n / 64 + 2 * packbits::kLongestPacket) * 8);
   for (;;) {
     const std::size_t have = in.available() > 0 ? static_cast<std::size_t>(in.available() / 8) : 0;
