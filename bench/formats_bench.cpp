@@ -261,8 +261,8 @@ void BM_TiffModifiedHuffmanDecode(benchmark::State& state) {
 }
 BENCHMARK(BM_TiffModifiedHuffmanDecode)->Unit(benchmark::kMillisecond);
 
-// Decoder A alone on the byte-aligned lines of the Modified Huffman strip.
-void BM_FaxDecoderA(benchmark::State& state) {
+// The aligned-line decoder alone on the byte-aligned lines of the Modified Huffman strip.
+void BM_FaxAlignedLines(benchmark::State& state) {
   static const auto strip = strip_of(tiff_file(COMPRESSION_CCITTRLE));
   std::vector<std::uint8_t> row(kWidth / 8);
   for (auto _ : state) {
@@ -270,7 +270,7 @@ void BM_FaxDecoderA(benchmark::State& state) {
     in.clear();
     in.append(strip.data(), strip.size());
     for (std::uint32_t y = 0; y < kHeight; ++y) {
-      if (fax::decode_line_a(in, row.data(), kWidth).status != fax::LineStatus::Done) {
+      if (fax::decode_aligned_line(in, row.data(), kWidth).status != fax::LineStatus::Done) {
         state.SkipWithError("bad line");
         break;
       }
@@ -280,30 +280,30 @@ void BM_FaxDecoderA(benchmark::State& state) {
   }
   report(state, kPictureBytes);
 }
-BENCHMARK(BM_FaxDecoderA)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FaxAlignedLines)->Unit(benchmark::kMillisecond);
 
-// Decoder B alone on one-dimensional Group 3 lines (each behind an
+// The end-of-line-separated decoder alone on one-dimensional Group 3 lines (each behind an
 // end-of-line code).
-void BM_FaxDecoderB(benchmark::State& state) {
+void BM_FaxEolSeparatedLines(benchmark::State& state) {
   static const auto strip = strip_of(tiff_file(COMPRESSION_CCITTFAX3, true));
   std::vector<std::uint8_t> row(kWidth / 8);
   for (auto _ : state) {
     fax::BitInput in;
     in.clear();
     in.append(strip.data(), strip.size());
-    fax::DecoderB decoder;
+    fax::EolSeparatedDecoder decoder;
     decoder.start_picture();
     std::uint64_t produced = 0;
     std::uint32_t lines = 0;
     while (decoder.decode(in, in.limit(), row.data(), kWidth / 8, kWidth, produced) ==
-           fax::DecoderB::Status::EndOfLine)
+           fax::EolSeparatedDecoder::Status::EndOfLine)
       ++lines;
     if (lines < kHeight) state.SkipWithError("lines missing");
     benchmark::DoNotOptimize(row.data());
   }
   report(state, kPictureBytes);
 }
-BENCHMARK(BM_FaxDecoderB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FaxEolSeparatedLines)->Unit(benchmark::kMillisecond);
 
 #if defined(VELDRA_BENCH_GIFLIB)
 void BM_GifDecode(benchmark::State& state) {

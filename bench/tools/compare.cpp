@@ -336,7 +336,7 @@ int main(int argc, char** argv) {
     TIFFClose(t);
     return add_row(what, "libtiff", ours, theirs, ok ? "" : "(OURS INCOMPLETE)");
   };
-  const double mh_ratio = tiff_case("TIFF Modified Huffman decode (decoder A)", mh);
+  const double mh_ratio = tiff_case("TIFF Modified Huffman decode (aligned lines)", mh);
   const double pb_ratio = tiff_case("TIFF PackBits decode", pb);
   tiff_case("TIFF uncompressed read", plain);
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "formats/progress_steps.h"
+
 namespace veldra::formats {
 
 namespace {
@@ -33,7 +35,8 @@ class CutReader final : public Reader {
     InputStream in(context.source);
     const std::uint32_t width = m_size.width_pels;
     std::vector<std::uint8_t> row(m_size.width_bytes);
-    std::uint64_t used = 0, stepped = 0;
+    std::uint64_t used = 0;
+    ProgressSteps steps(context.progress, ProgressSteps::kInputBytes);
     for (std::uint32_t y = 0; y < m_size.height; ++y) {
       int lo = in.get(), hi = in.get();
       if (lo < 0 || hi < 0) break;
@@ -77,10 +80,7 @@ class CutReader final : public Reader {
       bool full = context.sink.place(row.data(), row.size());
       if (ended) return ReadResult::ended_early("the rows end early");
       if (full) break;
-      if (used - stepped >= InputStream::kChunk) {
-        stepped = used;
-        context.step();
-      }
+      steps.reached(used);
     }
     return body_result(context.sink, m_size, "the rows end early");
   }

@@ -4,6 +4,10 @@
 #include <array>
 #include <string_view>
 
+#include "core/byte_order.h"
+#include "formats/progress_steps.h"
+#include "formats/row_batch.h"
+
 namespace veldra::formats {
 
 namespace fax {
@@ -123,7 +127,7 @@ inline void set_run(std::uint8_t* row, std::uint32_t x, std::uint32_t n, std::ui
     const std::uint64_t mask = (~std::uint64_t{0} >> offset) & ~(~std::uint64_t{0} >> (offset + n));
     std::uint64_t w;
     std::memcpy(&w, row + first, 8);
-    w |= __builtin_bswap64(mask);
+    w |= core::to_big_endian(mask);
     std::memcpy(row + first, &w, 8);
     return;
   }
@@ -262,11 +266,11 @@ bool BitInput::skip_bytes(std::size_t n) {
   return true;
 }
 
-// ---------------------------------------------------------------- decoder A
+// ---------------------------------------------------------------- byte-aligned lines without end-of-line codes
 
 namespace {
 
-// Bits for the inner loop of decoder A: up to 64 of them held in a register,
+// Bits for the inner loop of the aligned-line decoder: up to 64 of them held in a register,
 // most significant first, topped up eight bytes at a time while the window
 // has data well ahead. Near the end of the window each code goes through
 // BitInput, which refills the window or finds the end of the data.
@@ -278,12 +282,6 @@ struct BitState {
   bool tail = false;                       // within the last 16 bytes of the data: tail_bit is the position
   std::size_t tail_bit = 0;
 };
-
-inline std::uint64_t load_be64(const std::uint8_t* p) {
-  std::uint64_t w;
-  std::memcpy(&w, p, 8);
-  return __builtin_bswap64(w);
-}
 
 inline std::size_t position_of(const BitInput& in, const BitState& s) {
   return s.tail ? s.tail_bit : static_cast<std::size_t>(s.next - in.data()) * 8 - static_cast<std::size_t>(s.count);
@@ -301,7 +299,7 @@ inline bool reload(const BitInput& in, BitState& s, std::size_t bit) {
     return false;
   }
   s.tail = false;
-  s.acc = load_be64(data + (bit >> 3)) << (bit & 7);
+  s.acc = core::load_be64(data + (bit >> 3)) << (bit & 7);
   s.count = 64 - static_cast<int>(bit & 7);
   s.next = data + (bit >> 3) + 8;
   s.fast_end = data + (in.limit() >> 3) - 8;
@@ -355,14 +353,14 @@ __attribute__((always_inline)) inline std::uint16_t next_code(BitInput& in, BitS
       s = copy;
       return entry;
     }
-    s.acc |= load_be64(s.next) >> s.count;
+    s.acc |= core::load_be64(s.next) >> s.count;
     s.next += (63 - s.count) >> 3;
     s.count |= 56;
   }
   return take(s, table, index_bits);
 }
 
-// The inner loop of decoder A. Runs of the lit colour are set in a row
+// The inner loop of the aligned-line decoder. Runs of the lit colour are set in a row
 // cleared first; the other colour only moves the position. A run's makeup
 // and terminating codes are added up and written once.
 template <bool kWhiteLit>
@@ -417,7 +415,7 @@ LineResult decode_line(BitInput& in, std::uint8_t* row, std::uint32_t width) {
 
 }  // namespace
 
-LineResult decode_line_a(BitInput& in, std::uint8_t* row, std::uint32_t width, bool white_lit) {
+LineResult decode_aligned_line(BitInput& in, std::uint8_t* row, std::uint32_t width, bool white_lit) {
   return white_lit ? decode_line<true>(in, row, width) : decode_line<false>(in, row, width);
 }
 
@@ -447,9 +445,9 @@ Framing skip_end_of_line(BitInput& in) {
   }
 }
 
-// ---------------------------------------------------------------- decoder B
+// ---------------------------------------------------------------- lines separated by end-of-line codes
 
-DecoderB::Status DecoderB::decode(BitInput& in, std::size_t input_end, std::uint8_t* row, std::uint32_t row_bytes,
+EolSeparatedDecoder::Status EolSeparatedDecoder::decode(BitInput& in, std::size_t input_end, std::uint8_t* row, std::uint32_t row_bytes,
                                   std::uint32_t run_limit, std::uint64_t& produced_bits, bool resume) {
   const std::uint64_t row_bits = std::uint64_t{row_bytes} * 8;
   // Output that begins beyond the first 20 KB of the output area is not written.
@@ -500,36 +498,6 @@ DecoderB::Status DecoderB::decode(BitInput& in, std::size_t input_end, std::uint
   m_colour = colour;
   produced_bits = pos;
   return status;
-}
-
-// ---------------------------------------------------------------- batches of rows
-
-RowBatch::RowBatch(ReadContext& context, std::uint32_t width_bytes)
-    : m_context(context),
-      m_width(std::max<std::uint32_t>(width_bytes, 1)),
-      m_capacity(std::max<std::uint32_t>(1, 32768 / std::max<std::uint32_t>(width_bytes, 1))),
-      m_rows(std::size_t{m_capacity} * m_width, 0) {
-  start();
-}
-
-void RowBatch::start() {
-  m_lender = m_context.sink.line_room();
-  const std::span<std::uint8_t> room =
-      m_lender ? m_lender->room(std::size_t{m_capacity} * m_width) : std::span<std::uint8_t>{};
-  const bool in_room = room.size() >= m_width;
-  m_base = in_room ? room.data() : m_rows.data();
-  m_batch_rows = in_room ? static_cast<std::uint32_t>(room.size() / m_width) : m_capacity;
-}
-
-bool RowBatch::flush() {
-  if (m_count && !m_full) {
-    const std::size_t n = std::size_t{m_count} * m_width;
-    m_full = m_base != m_rows.data() ? m_lender->take_room(n) : m_context.sink.place(m_rows.data(), n);
-    m_context.step();
-  }
-  m_count = 0;
-  if (!m_full) start();
-  return m_full;
 }
 
 }  // namespace fax
@@ -592,10 +560,10 @@ ReadResult IsfReader::decode_body(ReadContext& context) {
   fax::BitInput in;
   in.attach(context.source, false, &context);
   if (!in.skip_bytes(2)) return ReadResult::ended_early("no picture data");
-  fax::RowBatch batch(context, m_size.width_bytes);
+  RowBatch batch(context, m_size.width_bytes);
   for (std::uint32_t y = 0; y < m_size.height; ++y) {
     if (in.at_end()) break;
-    fax::LineResult line = fax::decode_line_a(in, batch.row(), m_size.pels());
+    fax::LineResult line = fax::decode_aligned_line(in, batch.row(), m_size.pels());
     if (line.status != fax::LineStatus::Done) break;
     in.align();
     if (batch.commit()) break;
@@ -697,27 +665,28 @@ ReadResult PdaReader::decode_coded(ReadContext& context) {
 
   std::vector<std::uint8_t> row(m_size.width_bytes, 0);
   const std::uint32_t run_limit = m_size.width_bytes * 8;
-  fax::DecoderB decoder;
+  fax::EolSeparatedDecoder decoder;
   decoder.start_picture();
   std::uint64_t produced = 0;
   // One line of codes; a line that runs past the records read so far goes
   // on into the next record.
   auto decode_line = [&]() {
     auto status = decoder.decode(in, in.limit(), row.data(), m_size.width_bytes, run_limit, produced);
-    while (status == fax::DecoderB::Status::InputUsed && append_record()) {
+    while (status == fax::EolSeparatedDecoder::Status::InputUsed && append_record()) {
       status = decoder.decode(in, in.limit(), row.data(), m_size.width_bytes, run_limit, produced, true);
     }
     return status;
   };
   // The codes up to the first end-of-line code make no line.
-  if (decode_line() == fax::DecoderB::Status::BadCode) return body_result(context.sink, m_size, "bad code");
+  if (decode_line() == fax::EolSeparatedDecoder::Status::BadCode) return body_result(context.sink, m_size, "bad code");
   std::uint32_t lines = 0;
+  ProgressSteps line_steps(context.progress, ProgressSteps::kLines);
   for (;;) {
     if (in.available() < static_cast<std::int64_t>(kLowWater * 8) && !append_record() && in.available() <= 12) break;
-    if (decode_line() == fax::DecoderB::Status::BadCode) break;
+    if (decode_line() == fax::EolSeparatedDecoder::Status::BadCode) break;
     if ((produced >> 3) == 0) break;
     if (context.sink.place(row.data(), row.size())) break;
-    if ((++lines & 255) == 0) context.step();
+    line_steps.reached(++lines);
   }
   return body_result(context.sink, m_size, "the coded lines end early");
 }

@@ -2,10 +2,11 @@
 // Modified Huffman (one-dimensional Group 3 facsimile) run-length coding and
 // the two line decoders built on it, shared by TIFF, WIPS, ISF and PDA:
 //
-// - decoder A: each line starts at a byte boundary and ends when it holds the
-//   picture width in pels; white runs come out as 1 bits (lit dots).
-// - decoder B: lines are separated by end-of-line codes and need not be
-//   byte-aligned; white runs come out as 0 bits.
+// - decode_aligned_line(): byte-aligned lines without end-of-line codes; each
+//   line starts at a byte boundary and ends when it holds the picture width
+//   in pels; white runs come out as 1 bits (lit dots).
+// - EolSeparatedDecoder: lines separated by end-of-line codes, which need not
+//   be byte-aligned; white runs come out as 0 bits.
 //
 // Codes are recognised with one table lookup each: a 4096-entry table for
 // white codes (the longest is 12 bits) and an 8192-entry table for black
@@ -18,6 +19,7 @@
 #include <span>
 #include <vector>
 
+#include "core/byte_order.h"
 #include "formats/frame.h"
 
 namespace veldra::formats {
@@ -69,11 +71,7 @@ class BitInput {
   }
   // The next 64 bits (zeros past the end of the data), first bit topmost.
   std::uint64_t peek64() const {
-    const std::uint8_t* p = m_buffer.data() + (m_bit >> 3);
-    std::uint64_t w = (std::uint64_t{p[0]} << 56) | (std::uint64_t{p[1]} << 48) | (std::uint64_t{p[2]} << 40) |
-                      (std::uint64_t{p[3]} << 32) | (std::uint64_t{p[4]} << 24) | (std::uint64_t{p[5]} << 16) |
-                      (std::uint64_t{p[6]} << 8) | std::uint64_t{p[7]};
-    return w << (m_bit & 7);
+    return core::load_be64(m_buffer.data() + (m_bit >> 3)) << (m_bit & 7);
   }
   void consume(unsigned bits) { m_bit += bits; }
   // Skips the rest of a partly used byte.
@@ -121,13 +119,13 @@ struct LineResult {
   std::uint32_t pels = 0;  // pels of the line written before the status
 };
 
-// Decoder A: one line of `width` pels into `row` (ceil(width / 8) bytes, all
+// One byte-aligned line of `width` pels into `row` (ceil(width / 8) bytes, all
 // of them written): white runs as 1 bits, black runs as 0 bits (the other
 // way round without `white_lit`), the bits past the width 0. Runs reaching
 // past the end of the line are clipped. When a makeup code completes the
 // line, the terminating code behind it is used up too. The caller aligns to
 // the next byte where the format wants it.
-LineResult decode_line_a(BitInput& in, std::uint8_t* row, std::uint32_t width, bool white_lit = true);
+LineResult decode_aligned_line(BitInput& in, std::uint8_t* row, std::uint32_t width, bool white_lit = true);
 
 // Group 3 framing in front of a line: fill bits and end-of-line codes.
 enum class Framing {
@@ -137,10 +135,10 @@ enum class Framing {
 };
 Framing skip_end_of_line(BitInput& in);
 
-// Decoder B: lines separated by end-of-line codes, white runs as 0 bits and
+// Lines separated by end-of-line codes, white runs as 0 bits and
 // black runs as 1 bits. Each call writes a line from the first bit of
 // `row`, keeping the bits of `row` that no run covers.
-class DecoderB {
+class EolSeparatedDecoder {
  public:
   enum class Status { EndOfLine, InputUsed, BadCode };
   void start_picture() {
@@ -161,41 +159,10 @@ class DecoderB {
   int m_colour = 0;
 };
 
-// Rows decoded straight into a batch that goes to the sink in large pieces.
-class RowBatch {
- public:
-  RowBatch(ReadContext& context, std::uint32_t width_bytes);
-  // Where the current row is made: in the sink's own room when it gives
-  // some, else in the batch's buffer.
-  std::uint8_t* row() { return m_base + std::size_t{m_count} * m_width; }
-  // Takes the current row; true once the sink is full.
-  bool commit() {
-    if (++m_count == m_batch_rows) return flush();
-    return false;
-  }
-  // Hands the collected rows to the sink; true once it is full.
-  bool flush();
-  bool full() const { return m_full; }
-
- private:
-  // Asks the sink for room for the next batch, when it lends some.
-  void start();
-
-  ReadContext& m_context;
-  std::uint32_t m_width;
-  std::uint32_t m_capacity;
-  std::uint32_t m_count = 0;
-  bool m_full = false;
-  std::vector<std::uint8_t> m_rows;
-  LineRoom* m_lender = nullptr;     // the sink's lent memory, if it has some
-  std::uint8_t* m_base = nullptr;  // the sink's room or m_rows
-  std::uint32_t m_batch_rows = 1;  // rows the current batch holds
-};
-
 }  // namespace fax
 
 // IBM Image Support Facility: a tagged header, then plain rows or lines for
-// decoder A.
+// the aligned-line decoder.
 class IsfReader final : public Reader {
  public:
   ReadResult check_header(std::span<const std::uint8_t> header, ReadContext& context, HeaderInfo& info) override;
@@ -207,7 +174,7 @@ class IsfReader final : public Reader {
 };
 
 // PALANTIR PDA: an ASCII header, then length-prefixed records holding plain
-// rows or a decoder B stream.
+// rows or a stream of lines separated by end-of-line codes.
 class PdaReader final : public Reader {
  public:
   ReadResult check_header(std::span<const std::uint8_t> header, ReadContext& context, HeaderInfo& info) override;

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "formats/progress_steps.h"
+
 namespace veldra::formats {
 
 namespace {
@@ -54,7 +56,7 @@ class GemReader final : public Reader {
     std::vector<std::uint8_t> line(line_bytes);
     std::uint8_t pattern[kMaxPattern];
     std::uint32_t done_lines = 0;
-    std::uint64_t next_step = InputStream::kChunk;
+    ProgressSteps steps(context.progress, ProgressSteps::kInputBytes);
 
     // Bytes beyond the end of the scan line are dropped: a run never
     // spills into the next line.
@@ -140,10 +142,7 @@ class GemReader final : public Reader {
       repeat = std::min(repeat, m_lines - done_lines);
       for (std::uint32_t r = 0; r < repeat; ++r) out.write(line.data(), line_bytes);
       done_lines += repeat;
-      if (in.position() >= next_step) {
-        context.step();
-        next_step = in.position() + InputStream::kChunk;
-      }
+      steps.reached(in.position());
     }
     out.flush();
     return body_result(context.sink, whole, "the GEM lines end early");

@@ -64,11 +64,11 @@ void split_planes(const std::uint8_t* indexes, std::uint32_t pels, int planes, s
     }
   };
   const std::uint32_t whole = pels / 8;
-  for (std::uint32_t x = 0; x < whole; ++x) put(load_le64(indexes + std::size_t{x} * 8), x);
+  for (std::uint32_t x = 0; x < whole; ++x) put(core::load_le64(indexes + std::size_t{x} * 8), x);
   if (std::uint32_t rest = pels % 8) {
     std::uint8_t tail[8] = {};
     std::memcpy(tail, indexes + std::size_t{whole} * 8, rest);
-    put(load_le64(tail), whole);
+    put(core::load_le64(tail), whole);
   }
 }
 

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "formats/progress_steps.h"
+
 namespace veldra::formats {
 
 namespace {
@@ -83,7 +85,7 @@ class IffReader final : public Reader {
     std::vector<std::uint8_t> line(m_size.width_bytes);
     const std::uint8_t flip = m_invert ? 0xFF : 0x00;
     const int stored_planes = m_planes + (m_mask ? 1 : 0);
-    std::uint64_t stepped = 0;
+    ProgressSteps steps(context.progress, ProgressSteps::kInputBytes);
     for (std::uint32_t row = 0; row < m_rows; ++row) {
       for (int p = 0; p < stored_planes; ++p) {
         if (!read_plane_row(in, plane)) return body_result(context.sink, m_size, "the BODY ends early");
@@ -93,10 +95,7 @@ class IffReader final : public Reader {
         if (m_lines_per_row > 1 && context.sink.place(line.data(), line.size())) return ReadResult::complete();
       }
       if (m_lines_per_row == 1 && context.sink.place(line.data(), line.size())) return ReadResult::complete();
-      if (in.position() - stepped >= InputStream::kChunk) {
-        stepped = in.position();
-        context.step();
-      }
+      steps.reached(in.position());
     }
     return body_result(context.sink, m_size, "the BODY ends early");
   }

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "core/byte_spans.h"
+#include "formats/packbits.h"
+#include "formats/progress_steps.h"
 
 namespace veldra::formats {
 
@@ -43,7 +45,9 @@ class RasterRows {
  public:
   using Handler = std::function<bool(std::span<const std::uint8_t> row)>;  // false: stop
 
-  explicit RasterRows(InputStream& in) : m_in(in), m_seed(kMaxRasterRowBytes, 0), m_data(9999) {}
+  // `progress` steps the busy indicator every 16 KB of the file.
+  RasterRows(InputStream& in, const std::function<void()>& progress)
+      : m_in(in), m_steps(progress, ProgressSteps::kInputBytes), m_seed(kMaxRasterRowBytes, 0), m_data(9999) {}
 
   // Finds ESC "*t" n "R" and leaves the stream after it; false at the end.
   bool find_resolution() {
@@ -76,15 +80,11 @@ class RasterRows {
       if ((c = m_in.get()) != '*') continue;
       if ((c = m_in.get()) != 'b') continue;
       c = group();
-      if (m_in.position() - m_stepped >= InputStream::kChunk) {
-        m_stepped = m_in.position();
-        if (m_progress) m_progress();
-      }
+      m_steps.reached(m_in.position());
     }
     return m_rows;
   }
 
-  void on_progress(std::function<void()> progress) { m_progress = std::move(progress); }
   bool broke_off() const { return m_broke_off; }
 
  private:
@@ -170,25 +170,11 @@ class RasterRows {
     return out;
   }
 
+  // Compression mode 2: a literal cut short by the end of the transfer
+  // keeps the bytes it has.
   std::size_t unpack_bits(std::span<const std::uint8_t> data) {
-    std::size_t out = 0;
-    std::size_t i = 0;
-    while (i < data.size()) {
-      const int n = static_cast<std::int8_t>(data[i++]);
-      if (n >= 0) {
-        std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(n) + 1, data.size() - i);
-        const std::size_t room = std::min(count, kMaxRasterRowBytes - out);
-        std::memcpy(&m_seed[out], &data[i], room);
-        out += room;
-        i += count;
-      } else if (n != -128) {
-        if (i >= data.size()) break;
-        const std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(1 - n), kMaxRasterRowBytes - out);
-        std::memset(&m_seed[out], data[i++], count);
-        out += count;
-      }
-    }
-    return out;
+    const packbits::Unpacked r = packbits::unpack(data, m_seed, packbits::Dialect::Standard, packbits::Sense::AsStored);
+    return r.written + r.partial;
   }
 
   void apply_delta(std::span<const std::uint8_t> data) {
@@ -224,13 +210,12 @@ class RasterRows {
 
   InputStream& m_in;
   Handler m_handler;
-  std::function<void()> m_progress;
+  ProgressSteps m_steps;
   std::vector<std::uint8_t> m_seed;  // the last row, zero past its length
   std::size_t m_seed_length = 0;
   std::vector<std::uint8_t> m_data;  // the bytes of one transfer
   int m_mode = 0;
   std::uint32_t m_rows = 0;
-  std::uint64_t m_stepped = 0;
   bool m_stopped = false;
   bool m_broke_off = false;
 };
@@ -239,7 +224,9 @@ class LaserJetReader final : public Reader {
  public:
   ReadResult check_header(std::span<const std::uint8_t>, ReadContext& context, HeaderInfo& info) override {
     InputStream in(context.source);
-    RasterRows rows(in);
+    // The pass that measures the rows does not step the busy indicator.
+    const std::function<void()> no_progress;
+    RasterRows rows(in, no_progress);
     if (!rows.find_resolution()) return ReadResult::refused("no raster resolution command");
     m_body = in.position();
     // One pass over the rows gives the widest row and the number of rows,
@@ -257,8 +244,7 @@ class LaserJetReader final : public Reader {
 
   ReadResult decode_body(ReadContext& context) override {
     InputStream in(context.source);
-    RasterRows rows(in);
-    rows.on_progress([&context] { context.step(); });
+    RasterRows rows(in, context.progress);
     // Rows are inverted: a printed dot is a clear bit, and the part of a
     // short row that was not sent is white (set).
     std::vector<std::uint8_t> line(m_size.width_bytes);

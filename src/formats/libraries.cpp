@@ -3,6 +3,8 @@
 #include <cstring>
 #include <vector>
 
+#include "formats/progress_steps.h"
+
 namespace veldra::formats {
 
 namespace {
@@ -56,7 +58,7 @@ class NewsMasterReader final : public Reader {
     InputStream in(context.source);
     StreamOut out(context.sink);
     std::uint8_t line[kLineBytes];
-    std::uint64_t next_step = InputStream::kChunk;
+    ProgressSteps steps(context.progress, ProgressSteps::kInputBytes);
     ReadResult result = ReadResult::complete();
     while (!out.done()) {
       std::uint8_t header[4];
@@ -86,10 +88,7 @@ class NewsMasterReader final : public Reader {
         break;
       }
       if (in.get() < 0) break;  // the separator; none after the last graphic
-      if (in.position() >= next_step) {
-        context.step();
-        next_step = in.position() + InputStream::kChunk;
-      }
+      steps.reached(in.position());
     }
     out.flush();
     return result;

@@ -81,7 +81,7 @@ LzwDecoder::Status LzwDecoder::run(LzwInput& input) {
       // -- the next code
       if (nbits < width) {
         if (m_in_end - m_in_pos >= 8) {
-          bits |= load_le64(m_in.data() + m_in_pos) << nbits;
+          bits |= core::load_le64(m_in.data() + m_in_pos) << nbits;
           unsigned take = (63 - nbits) >> 3;
           m_in_pos += take;
           nbits += take * 8;

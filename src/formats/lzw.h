@@ -10,21 +10,14 @@
 // one short copy; when that place has left the window the string is written
 // backwards from its last byte straight into place.
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
-namespace veldra::formats {
+#include "core/byte_order.h"
 
-// Eight bytes, the first one lowest.
-inline std::uint64_t load_le64(const std::uint8_t* p) {
-  std::uint64_t v;
-  std::memcpy(&v, p, 8);
-  if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
-  return v;
-}
+namespace veldra::formats {
 
 // Where the decoder's code bytes come from (a plain stream, GIF sub-blocks).
 class LzwInput {

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "core/byte_spans.h"
+#include "formats/packbits.h"
+#include "formats/progress_steps.h"
 
 namespace veldra::formats {
 
@@ -59,41 +61,50 @@ class MacPaintReader final : public Reader {
   ReadResult decode_body(ReadContext& context) override {
     InputStream in(context.source);
     StreamOut out(context.sink);
-    std::size_t prefix_next = 0;
-    auto next = [&]() -> int {
-      if (prefix_next < m_prefix.size()) return m_prefix[prefix_next++];
-      return in.get();
+    // The body's bytes, the prefix first, through a buffer that keeps a
+    // packet its end cuts short for the next pass.
+    std::vector<std::uint8_t> input(InputStream::kChunk);
+    std::size_t begin = 0;
+    std::size_t end = m_prefix.size();
+    std::copy(m_prefix.begin(), m_prefix.end(), input.begin());
+    auto refill = [&] {
+      std::copy(input.begin() + static_cast<std::ptrdiff_t>(begin), input.begin() + static_cast<std::ptrdiff_t>(end),
+                input.begin());
+      end -= begin;
+      begin = 0;
+      const std::size_t got = in.read(input.data() + end, input.size() - end);
+      end += got;
+      return got > 0;
     };
-    std::uint8_t literal[128];
-    std::uint64_t consumed = 0, stepped = 0;
-    bool ended = false;
+    // Decoded bytes: up to the end of the sink's next batch, and one packet.
+    constexpr std::size_t kLongestRun = 129;
+    std::vector<std::uint8_t> decoded(StreamOut::kBatch + kLongestRun);
+    std::uint64_t consumed = 0;
+    ProgressSteps steps(context.progress, ProgressSteps::kInputBytes);
     // One continuous PackBits stream, cut into rows by the sink: packets that
-    // a careless writer lets run over a row end still come out right.
-    while (!ended && !out.done()) {
-      int control = next();
-      if (control < 0) break;
-      if (control < 128) {
-        int count = control + 1, got = 0;
-        while (got < count) {
-          int c = next();
-          if (c < 0) {
-            ended = true;
-            break;
-          }
-          literal[got++] = static_cast<std::uint8_t>(~c);
+    // a careless writer lets run over a row end still come out right. Each
+    // pass stops where the sink's batch fills (it may then be full) or where
+    // the busy indicator steps.
+    while (!out.done()) {
+      const packbits::Marks marks{static_cast<std::size_t>(steps.left(consumed)),
+                                  StreamOut::kBatch - static_cast<std::size_t>(out.produced() % StreamOut::kBatch)};
+      const packbits::Unpacked r = packbits::unpack({input.data() + begin, end - begin}, decoded,
+                                                    packbits::Dialect::MacPaint, packbits::Sense::Inverted, marks);
+      begin += r.used;
+      consumed += r.used;
+      std::size_t written = r.written;
+      bool ended = false;
+      if (r.stop == packbits::Stop::Cut && !refill()) {
+        // The data ends inside a packet: a literal keeps the bytes it has.
+        if (begin < end && input[begin] < 128) {
+          written += r.partial;
+          consumed += 1 + r.partial;
         }
-        out.write(literal, static_cast<std::size_t>(got));
-        consumed += 1 + static_cast<unsigned>(got);
-      } else {
-        int c = next();
-        if (c < 0) break;
-        out.fill(static_cast<std::uint8_t>(~c), static_cast<std::size_t>(257 - control));
-        consumed += 2;
+        ended = true;
       }
-      if (consumed - stepped >= InputStream::kChunk) {
-        stepped = consumed;
-        context.step();
-      }
+      out.write(decoded.data(), written);
+      steps.reached(consumed);
+      if (ended) break;
     }
     out.flush();
     return body_result(context.sink, m_size, "the rows end early");
@@ -162,6 +173,8 @@ class MacPaintWriter final : public Writer {
     std::array<std::uint8_t, kMacPaintWidthBytes> line{};
     std::vector<std::uint8_t> packed;
     std::uint64_t body = 0;
+    // Every 64 lines: a MacPaint picture has only 720.
+    ProgressSteps line_steps(context.progress, 64);
     for (std::uint32_t y = 0; y < kMacPaintLines; ++y) {
       line.fill(0);  // white paper beyond the picture
       if (y < m_size.height && rows.next_row(row.data())) {
@@ -173,7 +186,7 @@ class MacPaintWriter final : public Writer {
       packbits_encode(line, packed);
       if (!out.write(packed.data(), packed.size())) return WriteResult::output_failed();
       body += packed.size();
-      if ((y & 63) == 63 && context.progress) context.progress();
+      line_steps.reached(y + 1);
     }
     if (!m_macbinary) return WriteResult::written();
     // The data fork is padded to a multiple of 128 bytes; its length and the
@@ -202,33 +215,6 @@ bool looks_like_macbinary(std::span<const std::uint8_t> header) {
   if (header.size() < kMacBinaryLength) return false;
   return static_cast<std::int8_t>(header[0]) <= 1 && name_character(header[2]) && name_character(header[65]) &&
          be32(&header[87]) == 0;
-}
-
-void packbits_encode(std::span<const std::uint8_t> row, std::vector<std::uint8_t>& out) {
-  const std::size_t n = row.size();
-  std::size_t i = 0;
-  auto run_at = [&](std::size_t at) {
-    std::size_t run = 1;
-    while (at + run < n && run < 128 && row[at + run] == row[at]) ++run;
-    return run;
-  };
-  while (i < n) {
-    std::size_t run = run_at(i);
-    if (run >= 2) {
-      out.push_back(static_cast<std::uint8_t>(257 - run));
-      out.push_back(row[i]);
-      i += run;
-      continue;
-    }
-    // Literal bytes up to the next run of three or more.
-    std::size_t start = i;
-    while (i < n && i - start < 128) {
-      if (i + 2 < n && row[i] == row[i + 1] && row[i] == row[i + 2]) break;
-      ++i;
-    }
-    out.push_back(static_cast<std::uint8_t>(i - start - 1));
-    out.insert(out.end(), row.begin() + static_cast<std::ptrdiff_t>(start), row.begin() + static_cast<std::ptrdiff_t>(i));
-  }
 }
 
 std::unique_ptr<Reader> make_macpaint_reader() { return std::make_unique<MacPaintReader>(); }

@@ -22,9 +22,6 @@ Certainty sniff_macpaint(std::span<const std::uint8_t> head);
 // WriteContext::variant 1 puts a MacBinary header in front of the picture.
 std::unique_ptr<Writer> make_macpaint_writer();
 
-// PackBits of one row (at most 128 bytes a packet), appended to `out`.
-void packbits_encode(std::span<const std::uint8_t> row, std::vector<std::uint8_t>& out);
-
 // True when the first 128 bytes of a file pass the MacBinary tests the
 // reader makes: version byte at most 1 (signed), name and file type starting
 // with a character from "A" to "z", no resource fork.

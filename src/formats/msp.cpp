@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "formats/progress_steps.h"
+
 namespace veldra::formats {
 
 namespace {
@@ -35,7 +37,8 @@ class MspReader final : public Reader {
     }
     std::vector<std::uint8_t> packed;
     std::vector<std::uint8_t> row(m_size.width_bytes);
-    std::uint64_t used = 0, stepped = 0;
+    std::uint64_t used = 0;
+    ProgressSteps steps(context.progress, ProgressSteps::kInputBytes);
     for (std::uint32_t y = 0; y < m_size.height; ++y) {
       std::fill(row.begin(), row.end(), 0xFF);  // an empty row is white
       packed.resize(lengths[y]);
@@ -62,10 +65,7 @@ class MspReader final : public Reader {
       if (got < packed.size()) return ReadResult::ended_early("the rows end early");
       if (full) break;
       used += got;
-      if (used - stepped >= InputStream::kChunk) {
-        stepped = used;
-        context.step();
-      }
+      steps.reached(used);
     }
     return body_result(context.sink, m_size, "the rows end early");
   }
@@ -103,11 +103,12 @@ class MspWriter final : public Writer {
   WriteResult write_body(ByteSink& out, RowSource& rows, const WriteContext& context) override {
     const std::uint32_t stored = (m_size.pels() + 7) / 8;
     std::vector<std::uint8_t> row(std::max(m_size.width_bytes, stored), 0);
+    ProgressSteps line_steps(context.progress, ProgressSteps::kLines);
     for (std::uint32_t y = 0; y < m_size.height; ++y) {
       std::fill(row.begin(), row.end(), 0);
       rows.next_row(row.data());
       if (!out.write(row.data(), stored)) return WriteResult::output_failed();
-      if ((y & 255) == 255 && context.progress) context.progress();
+      line_steps.reached(y + 1);
     }
     return WriteResult::written();
   }

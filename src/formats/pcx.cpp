@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "formats/progress_steps.h"
+
 namespace veldra::formats {
 
 namespace {
@@ -63,7 +65,8 @@ class PcxReader final : public Reader {
     InputStream in(context.source);
     StreamOut out(context.sink);
     const std::uint8_t flip = m_invert ? 0xFF : 0x00;
-    std::uint64_t used = 0, stepped = 0;
+    std::uint64_t used = 0;
+    ProgressSteps steps(context.progress, ProgressSteps::kInputBytes);
     while (!out.done()) {
       int b = in.get();
       if (b < 0) break;
@@ -76,10 +79,7 @@ class PcxReader final : public Reader {
         out.put(static_cast<std::uint8_t>(b ^ flip));
         ++used;
       }
-      if (used - stepped >= InputStream::kChunk) {
-        stepped = used;
-        context.step();
-      }
+      steps.reached(used);
     }
     out.flush();
     return body_result(context.sink, m_size, "the rows end early");
@@ -172,6 +172,7 @@ class PcxWriter final : public Writer {
     std::vector<std::uint8_t> row(std::max(m_size.width_bytes, m_line_bytes), 0);
     std::vector<std::uint8_t> packed;
     packed.reserve(2 * m_line_bytes);
+    ProgressSteps line_steps(context.progress, ProgressSteps::kLines);
     for (std::uint32_t y = 0; y < m_size.height; ++y) {
       std::fill(row.begin(), row.end(), 0);
       if (!rows.next_row(row.data())) std::fill(row.begin(), row.end(), 0);
@@ -186,7 +187,7 @@ class PcxWriter final : public Writer {
         i += run;
       }
       if (!out.write(packed.data(), packed.size())) return WriteResult::output_failed();
-      if ((y & 255) == 255 && context.progress) context.progress();
+      line_steps.reached(y + 1);
     }
     return WriteResult::written();
   }

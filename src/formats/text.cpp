@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "formats/progress_steps.h"
 #include "formats/vlz.h"
 
 namespace veldra::formats {
@@ -40,15 +41,12 @@ class TextReader final : public Reader {
     std::int64_t y = s.window.top_line;
 
     InputStream in(context.source);
-    std::uint64_t stepped = 0;
+    ProgressSteps steps(context.progress, ProgressSteps::kInputBytes);
     bool ended = false;
     for (std::uint32_t line = 0; line < lines_allowed && !ended; ++line) {
       std::uint32_t used = 0;
       for (;;) {
-        if (in.position() - stepped >= InputStream::kChunk) {
-          stepped = in.position();
-          context.step();
-        }
+        steps.reached(in.position());
         if (used == chars_allowed) {
           // The rest of a long source line is passed over; its carriage
           // returns still move down.

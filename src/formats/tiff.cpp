@@ -5,6 +5,8 @@
 
 #include "core/byte_spans.h"
 #include "formats/fax.h"
+#include "formats/packbits.h"
+#include "formats/row_batch.h"
 
 namespace veldra::formats {
 
@@ -81,75 +83,26 @@ class Order {
 };
 
 // PackBits into one row of n bytes; bytes of a run past the row are
-// dropped. With `invert` every byte goes in complemented. While the window
-// holds a whole packet more, packets are taken straight from it; near its
-// end, one byte at a time through the input.
-bool unpack_bits(fax::BitInput& in, std::uint8_t* row, std::size_t n, bool invert) {
-  const std::uint8_t flip = invert ? 0xFF : 0x00;
-  const std::uint64_t flip_word = invert ? ~std::uint64_t{0} : 0;
-  // Whole words into the row, each packet rounded up to eight bytes while
-  // that stays inside the row (the packets after it write over what went
-  // past its end), then bytes. Reads may run up to seven bytes past a
-  // literal, into the window's zero padding at worst.
-  auto copy = [&](std::uint8_t* to, std::size_t room, const std::uint8_t* from, std::size_t count) {
-    std::size_t i = 0;
-    for (; i < count && i + 8 <= room; i += 8) {
-      std::uint64_t w;
-      std::memcpy(&w, from + i, 8);
-      w ^= flip_word;
-      std::memcpy(to + i, &w, 8);
-    }
-    for (; i < count; ++i) to[i] = static_cast<std::uint8_t>(from[i] ^ flip);
-  };
-  auto fill = [&](std::uint8_t* to, std::size_t room, std::uint8_t value, std::size_t count) {
-    const std::uint64_t w = value * 0x0101010101010101ull;
-    std::size_t i = 0;
-    for (; i < count && i + 8 <= room; i += 8) std::memcpy(to + i, &w, 8);
-    for (; i < count; ++i) to[i] = value;
-  };
-  // The longest packet: a control byte and 128 literal bytes.
-  constexpr std::size_t kLongestPacket = 129;
+// dropped; Sense::Inverted complements every byte. Packets are taken
+// straight from the input's window; one the window cuts short is read again
+// once the window has been refilled.
+bool unpack_bits(fax::BitInput& in, std::uint8_t* row, std::size_t n, packbits::Sense sense) {
   std::size_t done = 0;
-  in.need((n + n / 64 + 2 * kLongestPacket) * 8);
-  if (in.available() >= static_cast<std::int64_t>(kLongestPacket * 8)) {
-    const std::uint8_t* const start = in.data() + (in.bit() >> 3);
-    const std::uint8_t* const safe_end = start + static_cast<std::size_t>(in.available() / 8) - kLongestPacket;
-    const std::uint8_t* p = start;
-    while (done < n && p <= safe_end) {
-      const unsigned control = *p++;
-      if (control < 128) {
-        const std::size_t count = control + 1;
-        const std::size_t take = std::min(count, n - done);
-        copy(row + done, n - done, p, take);
-        done += take;
-        p += count;
-      } else if (control > 128) {
-        const std::size_t take = std::min<std::size_t>(257 - control, n - done);
-        fill(row + done, n - done, static_cast<std::uint8_t>(*p++ ^ flip), take);
-        done += take;
-      }
+  // Enough for the row's packets at PackBits' worst and a little more.
+  in.need((n + n / 64 + 2 * packbits::kLongestPacket) * 8);
+  for (;;) {
+    const std::size_t have = in.available() > 0 ? static_cast<std::size_t>(in.available() / 8) : 0;
+    const packbits::Unpacked r = packbits::unpack({in.data() + (in.bit() >> 3), have}, {row + done, n - done},
+                                                  packbits::Dialect::Standard, sense);
+    in.set_bit(in.bit() + r.used * 8);
+    done += r.written;
+    if (r.stop != packbits::Stop::Cut) {
+      // A literal the row cuts short may run on past the window.
+      if (r.owed) in.skip_bytes(r.owed);
+      return true;
     }
-    in.set_bit(in.bit() + static_cast<std::size_t>(p - start) * 8);
+    if (!in.need(r.need * 8)) return false;
   }
-  while (done < n) {
-    const int control = in.get_byte();
-    if (control < 0) return false;
-    if (control < 128) {
-      const std::size_t count = static_cast<std::size_t>(control) + 1;
-      const std::size_t take = std::min(count, n - done);
-      if (in.read(row + done, take) != take) return false;
-      if (invert) core::invert_bytes(row + done, row + done, take);
-      if (count > take) in.skip_bytes(count - take);
-      done += take;
-    } else if (control > 128) {
-      const int value = in.get_byte();
-      if (value < 0) return false;
-      const std::size_t take = std::min<std::size_t>(257 - static_cast<std::size_t>(control), n - done);
-      std::memset(row + done, value ^ flip, take);
-      done += take;
-    }
-  }
-  return true;
 }
 
 // Sets pels [from, to) of a row.
@@ -269,7 +222,7 @@ ReadResult TiffReader::decode_body(ReadContext& context) {
 
   fax::BitInput in;
   in.attach(context.source, m_reverse_bits, &context);
-  fax::RowBatch batch(context, width_bytes);
+  RowBatch batch(context, width_bytes);
   const std::uint32_t pels = m_size.width_pels;
   const std::uint8_t pad_mask = static_cast<std::uint8_t>(0xFF00u >> (((pels - 1) & 7) + 1));
   const std::uint32_t strip_rows = m_rows_per_strip ? m_rows_per_strip : height;
@@ -286,16 +239,16 @@ ReadResult TiffReader::decode_body(ReadContext& context) {
       bool ok = true;
       switch (m_coding) {
         case Coding::Plain: ok = in.read(row, width_bytes) == width_bytes; break;
-        case Coding::PackBits: ok = unpack_bits(in, row, width_bytes, m_invert); break;
+        case Coding::PackBits: ok = unpack_bits(in, row, width_bytes, m_invert ? packbits::Sense::Inverted : packbits::Sense::AsStored); break;
         case Coding::Huffman: {
-          ok = fax::decode_line_a(in, row, pels, m_white_runs_lit).status == fax::LineStatus::Done;
+          ok = fax::decode_aligned_line(in, row, pels, m_white_runs_lit).status == fax::LineStatus::Done;
           in.align();
           break;
         }
         case Coding::Group3: {
           ok = fax::skip_end_of_line(in) == fax::Framing::Line;
           if (!ok) break;
-          fax::LineResult line = fax::decode_line_a(in, row, pels, m_white_runs_lit);
+          fax::LineResult line = fax::decode_aligned_line(in, row, pels, m_white_runs_lit);
           // A line cut short by an end-of-line code ends with a white run.
           if (line.status == fax::LineStatus::EndOfLine) {
             if (m_white_runs_lit) set_pels(row, line.pels, pels);
@@ -340,7 +293,7 @@ ReadResult WipsReader::decode_body(ReadContext& context) {
   if (m_size.width_bytes == 0 || m_size.height == 0) return ReadResult::complete();
   if (!m_records) return read_raw_body(context, m_size);
 
-  fax::RowBatch batch(context, m_size.width_bytes);
+  RowBatch batch(context, m_size.width_bytes);
   fax::BitInput in;
   std::vector<std::uint8_t> record;
   for (std::uint32_t y = 0; y < m_size.height; ++y) {
@@ -356,7 +309,7 @@ ReadResult WipsReader::decode_body(ReadContext& context) {
     in.clear();
     in.append(record.data(), record.size());
     std::uint8_t* row = batch.row();
-    fax::LineResult line = fax::decode_line_a(in, row, m_size.width_pels);
+    fax::LineResult line = fax::decode_aligned_line(in, row, m_size.width_pels);
     if (line.status != fax::LineStatus::Done) {
       // What the line had decoded in whole bytes still goes to the page.
       std::vector<std::uint8_t> part(row, row + line.pels / 8);

@@ -1,7 +1,7 @@
 #pragma once
 // TIFF (bilevel pictures of the first image file directory: plain rows,
 // PackBits, Modified Huffman and one-dimensional Group 3) and Datacopy WIPS
-// scanner files (plain rows or line records for fax decoder A).
+// scanner files (plain rows or line records for the aligned-line fax decoder).
 
 #include <cstdint>
 #include <memory>

@@ -6,6 +6,8 @@
 #include <iterator>
 #include <vector>
 
+#include "formats/progress_steps.h"
+
 namespace veldra::formats {
 
 namespace {
@@ -268,7 +270,7 @@ class PostScriptReader final : public Reader {
     InputStream in(context.source);
     StreamOut out(context.sink);
     const std::uint64_t total = m_size.total_bytes();
-    std::uint64_t stepped = 0;
+    ProgressSteps steps(context.progress, ProgressSteps::kInputBytes);
     int high = -1;
     while (out.produced() < total && !out.done()) {
       const int c = in.get();
@@ -291,10 +293,7 @@ class PostScriptReader final : public Reader {
       }
       out.put(static_cast<std::uint8_t>((high << 4) | digit));
       high = -1;
-      if (out.produced() - stepped >= InputStream::kChunk) {
-        stepped = out.produced();
-        context.step();
-      }
+      steps.reached(out.produced());
     }
     out.flush();
     return body_result(context.sink, m_size, "the image data ends early");

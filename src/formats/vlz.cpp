@@ -13,6 +13,7 @@
 #endif
 
 #include "formats/lzw.h"
+#include "formats/progress_steps.h"
 
 namespace veldra::formats {
 
@@ -417,7 +418,7 @@ void VlzCoder::row(const std::uint8_t* bytes, std::size_t n) {
             while (m < most && s[m - 1] == c) ++m;
             break;
           }
-          if (const std::uint64_t differ = load_le64(s + m - 1) ^ all_c) {
+          if (const std::uint64_t differ = core::load_le64(s + m - 1) ^ all_c) {
             m += static_cast<std::size_t>(std::countr_zero(differ)) / 8;
             break;
           }
@@ -511,10 +512,11 @@ class VlzWriter final : public Writer {
       coder.emptied();
       return ok;
     };
+    ProgressSteps line_steps(context.progress, ProgressSteps::kLines);
     for (std::uint32_t y = 0; rows.next_row(row.data()); ++y) {
       coder.row(row.data(), row.size());
       if (coder.used() >= kFlushAt && !flush()) return WriteResult::output_failed();
-      if ((y & 255) == 255 && context.progress) context.progress();
+      line_steps.reached(y + 1);
     }
     coder.finish();
     if (!flush()) return WriteResult::output_failed();

@@ -166,7 +166,7 @@ class ReferenceDecoder {
     }
     return -2;
   }
-  // A line of `width` pels the way decoder A reads it (byte-aligned after).
+  // A line of `width` pels the way the aligned-line decoder reads it (byte-aligned after).
   bool line_a(int width, std::vector<bool>& out) {
     out.assign(width, false);
     int x = 0;

@@ -44,7 +44,7 @@ std::vector<int> random_runs(std::mt19937& rng, int width) {
   return runs;
 }
 
-TEST(FaxTest, DecoderAMatchesTheBitByBitDecoderOnRandomLines) {
+TEST(FaxTest, AlignedLineDecoderMatchesTheBitByBitDecoderOnRandomLines) {
   std::mt19937 rng(1234);
   for (int trial = 0; trial < 60; ++trial) {
     const int width = 1 + static_cast<int>(rng() % 5000);
@@ -61,7 +61,7 @@ TEST(FaxTest, DecoderAMatchesTheBitByBitDecoderOnRandomLines) {
     for (int i = 0; i < lines; ++i) {
       std::vector<bool> want;
       ASSERT_TRUE(reference.line_a(width, want));
-      fax::LineResult got = fax::decode_line_a(in, row.data(), static_cast<std::uint32_t>(width));
+      fax::LineResult got = fax::decode_aligned_line(in, row.data(), static_cast<std::uint32_t>(width));
       ASSERT_EQ(got.status, fax::LineStatus::Done) << "trial " << trial << " line " << i;
       in.align();
       ASSERT_EQ(row_pels(row.data(), static_cast<std::uint32_t>(width)), want) << "trial " << trial << " line " << i;
@@ -75,7 +75,7 @@ TEST(FaxTest, DecoderAMatchesTheBitByBitDecoderOnRandomLines) {
   }
 }
 
-TEST(FaxTest, DecoderAReadsThroughASourceWindowThatRefillsInsideALine) {
+TEST(FaxTest, AlignedLineDecoderReadsThroughASourceWindowThatRefillsInsideALine) {
   // Lines of alternating single pels: every line is longer than the 16 KB
   // window, so it is topped up in the middle of lines.
   const int width = 60000;
@@ -91,14 +91,14 @@ TEST(FaxTest, DecoderAReadsThroughASourceWindowThatRefillsInsideALine) {
   in.attach(source);
   std::vector<std::uint8_t> row(width / 8);
   for (int i = 0; i < 3; ++i) {
-    ASSERT_EQ(fax::decode_line_a(in, row.data(), width).status, fax::LineStatus::Done);
+    ASSERT_EQ(fax::decode_aligned_line(in, row.data(), width).status, fax::LineStatus::Done);
     in.align();
     for (std::uint8_t b : row) ASSERT_EQ(b, 0xAA);
   }
   EXPECT_TRUE(in.at_end());
 }
 
-TEST(FaxTest, DecoderAEdgeCases) {
+TEST(FaxTest, AlignedLineDecoderEdgeCases) {
   struct Case {
     const char* what;
     std::vector<std::string> codes;  // bit strings, run together
@@ -123,14 +123,14 @@ TEST(FaxTest, DecoderAEdgeCases) {
     fax::BitInput in;
     in.append(w.bytes().data(), w.bytes().size());
     std::vector<std::uint8_t> row(c.row.size(), 0x5A);
-    fax::LineResult r = fax::decode_line_a(in, row.data(), c.width);
+    fax::LineResult r = fax::decode_aligned_line(in, row.data(), c.width);
     EXPECT_EQ(r.status, c.status) << c.what;
     EXPECT_EQ(row, c.row) << c.what;
     EXPECT_EQ(in.bit(), c.bits_after) << c.what;
   }
 }
 
-TEST(FaxTest, DecoderAStartsTheNextLineAtTheNextByte) {
+TEST(FaxTest, AlignedLineDecoderStartsTheNextLineAtTheNextByte) {
   // Line 1 (8 pels) ends after 5 bits; the rest of that byte is passed over.
   BitWriter w;
   w.bits("10011");  // white 8
@@ -140,15 +140,15 @@ TEST(FaxTest, DecoderAStartsTheNextLineAtTheNextByte) {
   fax::BitInput in;
   in.append(w.bytes().data(), w.bytes().size());
   std::uint8_t row[1];
-  ASSERT_EQ(fax::decode_line_a(in, row, 8).status, fax::LineStatus::Done);
+  ASSERT_EQ(fax::decode_aligned_line(in, row, 8).status, fax::LineStatus::Done);
   EXPECT_EQ(row[0], 0xFF);
   in.align();
-  ASSERT_EQ(fax::decode_line_a(in, row, 8).status, fax::LineStatus::Done);
+  ASSERT_EQ(fax::decode_aligned_line(in, row, 8).status, fax::LineStatus::Done);
   EXPECT_EQ(row[0], 0xF0);
 }
 
-// Decoder B over a stream of lines each behind an end-of-line code.
-TEST(FaxTest, DecoderBMatchesTheBitByBitDecoderOnRandomStreams) {
+// The end-of-line-separated decoder over a stream of lines each behind an end-of-line code.
+TEST(FaxTest, EolSeparatedDecoderMatchesTheBitByBitDecoderOnRandomStreams) {
   std::mt19937 rng(99);
   for (int trial = 0; trial < 40; ++trial) {
     const int width = 8 * (1 + static_cast<int>(rng() % 300));
@@ -167,18 +167,18 @@ TEST(FaxTest, DecoderBMatchesTheBitByBitDecoderOnRandomStreams) {
 
     fax::BitInput in;
     in.append(w.bytes().data(), w.bytes().size());
-    fax::DecoderB decoder;
+    fax::EolSeparatedDecoder decoder;
     decoder.start_picture();
     std::vector<std::uint8_t> row(width / 8, 0);
     std::uint64_t produced = 0;
     // Nothing ahead of the first end-of-line code.
-    ASSERT_EQ(decoder.decode(in, in.limit(), row.data(), width / 8, width, produced), fax::DecoderB::Status::EndOfLine);
+    ASSERT_EQ(decoder.decode(in, in.limit(), row.data(), width / 8, width, produced), fax::EolSeparatedDecoder::Status::EndOfLine);
     EXPECT_EQ(produced, 0u);
     for (int i = 0; i < lines; ++i) {
       ASSERT_EQ(decoder.decode(in, in.limit(), row.data(), width / 8, width, produced),
-                fax::DecoderB::Status::EndOfLine);
+                fax::EolSeparatedDecoder::Status::EndOfLine);
       EXPECT_EQ(produced, static_cast<std::uint64_t>(width));
-      // Decoder B writes black as 1: the pels are the inverse of white.
+      // The end-of-line-separated decoder writes black as 1: the pels are the inverse of white.
       std::vector<bool> want;
       bool white = true;
       for (int r : all[i]) {
@@ -270,7 +270,7 @@ TEST(IsfTest, BadCodesAndShortDataEndThePictureAtTheLastWholeLine) {
 
 TEST(PdaTest, Group3RecordsAndPlainRecordsGiveTheSourcePicture) {
   const Bitmap pbm = read_pbm("formats/tiff/wide.pbm");
-  // Decoder B lights the black pels: the page is the PBM itself.
+  // The end-of-line-separated decoder lights the black pels: the page is the PBM itself.
   DecodedPicture coded = decode(FormatId::Pda, read_fixture("formats/fax/wide_g3.pda"));
   ASSERT_TRUE(coded.result.is_complete()) << coded.result.detail;
   EXPECT_EQ(coded.info.size.width_bytes, 26u);

@@ -7,6 +7,7 @@
 #include "formats/bitmap.h"
 #include "formats/fax.h"
 #include "formats/frame.h"
+#include "formats/row_batch.h"
 
 namespace veldra::formats {
 namespace {
@@ -123,7 +124,7 @@ TEST(FrameTest, RowBatchUsesLentRoomOrPlacesItsOwnRows) {
   const auto rows = counting_bytes(15);
   for (LineSink* sink : {static_cast<LineSink*>(&recording), static_cast<LineSink*>(&bitmap)}) {
     ReadContext context{nothing, *sink, answers};
-    fax::RowBatch batch(context, 5);
+    RowBatch batch(context, 5);
     if (sink == &bitmap) {
       EXPECT_EQ(batch.row(), bitmap.room(5).data());  // straight into the bitmap
     }

@@ -2,6 +2,7 @@
 
 #include "formats/bitmap.h"
 #include "formats/macpaint.h"
+#include "formats/packbits.h"
 #include "picture_files.h"
 
 namespace veldra::formats {
