@@ -162,6 +162,12 @@ struct HeaderInfo {
   // monochrome pictures; b page lines per picture row for colour readers
   // that keep planes as lines).
   int bits_per_pel = 1;
+  // How the picture data is stored, in a few words ("none", "PackBits",
+  // "Group 4 fax", "LZW"), for the converter's --identify; empty when the
+  // reader does not say.
+  std::string compression;
+  // Pages (or frames) the file holds; 0 when the reader does not know.
+  std::uint32_t pages = 0;
 };
 
 // EGA palette register value of a colour: the top two bits of each component
