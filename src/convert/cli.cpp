@@ -173,7 +173,7 @@ Outcome convert_one(const Settings& s, const std::string& input, const std::stri
   };
   // Every page asked for: as many as the format with the most pages holds
   // (--info reads them all whatever the format).
-  const std::uint32_t pages = s.all_pages ? most_pages_of_any_format() : 1;
+  std::uint32_t pages = s.all_pages ? most_pages_of_any_format() : 1;
   for (std::uint32_t page = 1; page <= pages; ++page) {
     ReadOptions r = s.read;
     if (s.all_pages) r.page = std::to_string(page);
@@ -182,10 +182,18 @@ Outcome convert_one(const Settings& s, const std::string& input, const std::stri
       if (s.all_pages && page > 1) break;  // past the last page
       return {false, input + ": " + error, {}};
     }
+    // A TIFF says how many pages it holds (libtiff counts them); the loop
+    // goes on to the last of them.
+    const bool counted_pages = picture->row && picture->row->id == formats::FormatId::Tiff && picture->info.pages > 0;
+    if (s.all_pages && counted_pages) pages = std::max(pages, picture->info.pages);
     if (s.info) {
       o.report += input + (s.all_pages ? " page " + std::to_string(page) : "") + ": " + picture->format + ", " +
                   std::to_string(picture->info.size.pels()) + " x " + std::to_string(picture->info.size.height) +
-                  ", " + describe_planes(*picture) + (picture->complete ? "" : ", incomplete") + "\n";
+                  ", " + describe_planes(*picture) +
+                  (counted_pages ? ", " + std::to_string(picture->info.pages) +
+                                       (picture->info.pages == 1 ? " page, " : " pages, ") + picture->info.compression
+                                 : "") +
+                  (picture->complete ? "" : ", incomplete") + "\n";
       if (!s.all_pages) return o;
       continue;
     }
@@ -202,7 +210,9 @@ Outcome convert_one(const Settings& s, const std::string& input, const std::stri
               {}};
     }
     // Formats with only one page end the loop when the reader ignores pages.
-    if (s.all_pages && !(picture->row && picture->row->traits.most_pages > 1)) break;
+    if (s.all_pages && !(picture->row && picture->row->traits.most_pages > 1) &&
+        !(counted_pages && page < picture->info.pages))
+      break;
   }
   return o;
 }

@@ -4,10 +4,10 @@
 #include <cctype>
 #include <cstring>
 
-#include "convert/tiff_output.h"
 #include "formats/bsave.h"
 #include "formats/bitmap_drawing.h"
 #include "formats/signatures.h"
+#include "platform/host_tiff.h"
 
 // The built-in typing font (font 0), embedded in the program.
 extern const unsigned char veldra_data_font0[];
@@ -41,6 +41,38 @@ formats::Bitmap drawing_page(const formats::FormatRow& row, std::span<const std:
 const formats::FormatRow* readable_row(formats::FormatId id) {
   const formats::FormatRow* row = formats::find_format(id);
   return row && row->reads() ? row : nullptr;
+}
+
+// The page asked for: its digits, at most nine of them.
+std::uint32_t page_asked(const std::string& page) {
+  std::uint32_t n = 0;
+  for (std::size_t i = 0; i < page.size() && i < 9 && std::isdigit(static_cast<unsigned char>(page[i])); ++i)
+    n = n * 10 + static_cast<std::uint32_t>(page[i] - '0');
+  return n;
+}
+
+// A TIFF the own reader leaves to libtiff, or a page past the first: made
+// one bit as PNG input is, the colours kept for --colour.
+std::optional<Picture> read_tiff_with_library(std::span<const std::uint8_t> bytes, const formats::FormatRow& row,
+                                              const ReadOptions& options, std::string& error) {
+  auto tiff = platform::decode_tiff(bytes, page_asked(options.page), error);
+  if (!tiff) {
+    error = std::string(row.name) + ": " + error;
+    return std::nullopt;
+  }
+  Picture picture;
+  picture.format = std::string(row.name);
+  picture.row = &row;
+  const auto& image = tiff->grey;
+  picture.bitmap.width_bytes = static_cast<std::uint32_t>(image.width + 7) / 8;
+  picture.bitmap.width_pels = static_cast<std::uint32_t>(image.width);
+  picture.bitmap.height = static_cast<std::uint32_t>(image.height);
+  picture.bitmap.bytes = platform::to_bits(image, options.dither);
+  picture.info.size = picture.bitmap.size();
+  picture.info.pages = tiff->pages;
+  picture.info.compression = tiff->compression;
+  picture.rgb = std::move(tiff->rgb);
+  return picture;
 }
 
 }  // namespace
@@ -95,6 +127,9 @@ std::optional<Picture> read_picture(std::span<const std::uint8_t> bytes, const s
     return picture;
   }
   const formats::FormatRow* row = formats::find_format(choice->id);
+  const bool tiff = row->id == formats::FormatId::Tiff;
+  if (tiff && (page_asked(options.page) != 1 || platform::tiff_wants_library(bytes)))
+    return read_tiff_with_library(bytes, *row, options, error);
   if (!row->traits.converter_refusal.empty()) {
     error = std::string(row->name) + ": " + std::string(row->traits.converter_refusal);
     return std::nullopt;
@@ -132,6 +167,13 @@ std::optional<Picture> read_picture(std::span<const std::uint8_t> bytes, const s
   if (picture.bitmap.width_pels == 0) picture.bitmap.width_pels = picture.info.size.pels();
   picture.complete = decoded.result.is_complete();
   picture.problem = decoded.result.detail;
+  if (tiff) {
+    // The own reader sees the first directory only; libtiff counts them all.
+    if (const auto summary = platform::tiff_summary(bytes)) {
+      picture.info.pages = summary->pages;
+      picture.info.compression = summary->compression;
+    }
+  }
   return picture;
 }
 
@@ -207,6 +249,11 @@ std::optional<std::vector<std::uint8_t>> write_picture(const Picture& picture, c
   const auto& bm = picture.bitmap;
   const int pels = static_cast<int>(bm.width_pels ? bm.width_pels : bm.width_bytes * 8);
   if (format->name == "png") {
+    if (options.colour && !picture.rgb.empty()) {
+      auto png = platform::encode_rgb_png(picture.rgb, pels, static_cast<int>(bm.height));
+      if (png.empty()) error = "the PNG writer failed";
+      return png.empty() ? std::nullopt : std::optional(std::move(png));
+    }
     if (options.colour && !picture.info.colours.empty()) {
       int w = 0, h = 0;
       auto indexes = colour_indexes(picture, w, h);
@@ -228,7 +275,9 @@ std::optional<std::vector<std::uint8_t>> write_picture(const Picture& picture, c
   if (format->name == "pbm")
     return platform::encode_bits_pbm(bm.bytes.data(), static_cast<int>(bm.width_bytes), pels,
                                      static_cast<int>(bm.height));
-  if (format->name == "tiff") return encode_tiff(bm, options.compression, error);
+  if (format->name == "tiff")
+    return platform::encode_bits_tiff(bm.bytes.data(), static_cast<int>(bm.width_bytes), pels,
+                                      static_cast<int>(bm.height), options.compression, error);
 
   const formats::FormatRow* row = format->row;
   if (!row || !row->writes()) {

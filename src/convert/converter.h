@@ -43,6 +43,9 @@ struct Picture {
   const formats::FormatRow* row = nullptr;  // its row; nullptr for PNG and PBM
   bool complete = true;    // false: the body ended early
   std::string problem;     // why it is incomplete
+  // The colours, three bytes a pel, of a picture read in colour by a host
+  // library (a TIFF through libtiff); empty otherwise.
+  std::vector<std::uint8_t> rgb;
 };
 
 // Reads one file. Empty with a message when the header is refused or the

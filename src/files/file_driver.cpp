@@ -7,6 +7,8 @@
 #include "core/resume.h"
 #include "files/boxes.h"
 #include "formats/identify.h"
+#include "formats/tiff.h"
+#include "platform/host_tiff.h"
 
 namespace veldra::files {
 
@@ -89,6 +91,76 @@ std::string four_digits(std::uint64_t value) {
 std::string_view file_part(std::string_view path) {
   const std::size_t cut = path.find_last_of("\\:");
   return cut == std::string_view::npos ? path : path.substr(cut + 1);
+}
+
+// The TIFF leaf's reader. A file of several pages first asks which one,
+// as DCX does. The first page of a file the own reader takes goes to it,
+// exactly as before; every other page, and the files it would get wrong or
+// refuse (grey, colour, palette, other codings, tiles, a stated
+// orientation, BigTIFF), go to libtiff and become one bit at the 50 %
+// threshold, as PNG input does.
+class TiffLeafReader final : public formats::Reader {
+ public:
+  formats::ReadResult check_header(std::span<const std::uint8_t> header, formats::ReadContext& context,
+                                   formats::HeaderInfo& info) override {
+    m_own.reset();
+    m_bits.clear();
+    std::vector<std::uint8_t> bytes;
+    if (!whole_file(context.source, header.size(), bytes)) return own_reader(header, context, info);
+    const auto summary = platform::tiff_summary(bytes);
+    std::uint32_t page = 1;
+    if (summary && summary->pages > 1) {
+      const std::optional<std::string> typed = context.questions.page_number();
+      if (!typed) return formats::ReadResult::refused("no page chosen");
+      page = 0;
+      for (std::size_t i = 0; i < typed->size() && i < 3 && (*typed)[i] >= '0' && (*typed)[i] <= '9'; ++i)
+        page = page * 10 + static_cast<std::uint32_t>((*typed)[i] - '0');
+      if (page == 0) return formats::ReadResult::refused("no such page");
+    }
+    if (page == 1 && !platform::tiff_wants_library(bytes)) return own_reader(header, context, info);
+    std::string error;
+    auto picture = platform::decode_tiff(bytes, page, error);
+    if (!picture) return formats::ReadResult::refused(error);
+    const auto& grey = picture->grey;
+    m_size.width_pels = static_cast<std::uint32_t>(grey.width);
+    m_size.width_bytes = (m_size.width_pels + 7) / 8;
+    m_size.height = static_cast<std::uint32_t>(grey.height);
+    m_bits = platform::to_bits(grey, platform::Dither::Threshold);
+    info.size = m_size;
+    info.pages = picture->pages;
+    info.compression = picture->compression;
+    return formats::ReadResult::complete();
+  }
+
+  formats::ReadResult decode_body(formats::ReadContext& context) override {
+    if (m_own) return m_own->decode_body(context);
+    context.sink.place(m_bits.data(), m_bits.size());
+    return formats::body_result(context.sink, m_size, "the picture ends early");
+  }
+
+ private:
+  // The file's bytes, the source left where the header left it.
+  static bool whole_file(formats::ByteSource& source, std::size_t after, std::vector<std::uint8_t>& bytes) {
+    const auto size = source.size();
+    if (!size || *size > (std::uint64_t{1} << 31) || !source.seek(0)) return false;
+    bytes.resize(static_cast<std::size_t>(*size));
+    const bool read = source.read_exact(bytes.data(), bytes.size());
+    return source.seek(after) && read;
+  }
+  formats::ReadResult own_reader(std::span<const std::uint8_t> header, formats::ReadContext& context,
+                                   formats::HeaderInfo& info) {
+    m_own = formats::make_tiff_reader();
+    return m_own->check_header(header, context, info);
+  }
+
+  std::unique_ptr<formats::Reader> m_own;
+  std::vector<std::uint8_t> m_bits;
+  formats::PictureSize m_size;
+};
+
+std::unique_ptr<formats::Reader> reader_of(const FormatRow& row) {
+  if (row.id == FormatId::Tiff) return std::make_unique<TiffLeafReader>();
+  return row.make_reader();
 }
 
 }  // namespace
@@ -259,7 +331,7 @@ void FileDriver::read_command(FileCommand command, const FormatRow& row, int var
   OpenFileGuard guard(m_parts.layer);
   m_parts.busy.reset();
   if (!merge) m_parts.page.clear();
-  std::unique_ptr<formats::Reader> reader = row.make_reader();
+  std::unique_ptr<formats::Reader> reader = reader_of(row);
   FileSource source(m_parts.layer);
   read_flow(*reader, row.header_length, source, window, variant, info_only);
   m_parts.layer.close();
@@ -358,7 +430,7 @@ bool FileDriver::open_picture(FormatId id, std::span<const std::uint8_t> bytes, 
     error = "no reader for that format";
     return false;
   }
-  auto reader = row->make_reader();
+  auto reader = reader_of(*row);
   formats::MemorySource source(bytes);
   const core::Range window = whole_page_window();
   formats::PageLineSink placer(m_parts.page, window);

@@ -133,6 +133,9 @@ ReadResult TiffReader::check_header(std::span<const std::uint8_t> header, ReadCo
     return ReadResult::refused("not a TIFF file");
   }
   const Order order(big);
+  // BigTIFF (version 43) is TIFF with 64-bit offsets, which only libtiff
+  // reads here.
+  if (order.u16(header.data() + 2) == 43) return ReadResult::refused("a BigTIFF file (64-bit offsets)");
   if (order.u16(header.data() + 2) != 42) return ReadResult::refused("not a TIFF file");
   ByteSource& source = context.source;
   if (!source.seek(order.u32(header.data() + 4))) return ReadResult::refused("the TIFF directory is missing");

@@ -420,4 +420,13 @@ std::vector<std::uint8_t> encode_palette_png(const std::vector<std::uint8_t>& in
   });
 }
 
+std::vector<std::uint8_t> encode_rgb_png(const std::vector<std::uint8_t>& rgb, int width, int height) {
+  const std::size_t row_bytes = static_cast<std::size_t>(width) * 3;
+  if (width <= 0 || height <= 0 || rgb.size() < row_bytes * static_cast<std::size_t>(height)) return {};
+  return encode_png(width, height, 8, PNG_COLOR_TYPE_RGB, nullptr, [&](int y, std::vector<std::uint8_t>& row) {
+    const auto at = rgb.begin() + static_cast<std::ptrdiff_t>(row_bytes * static_cast<std::size_t>(y));
+    row.assign(at, at + static_cast<std::ptrdiff_t>(row_bytes));
+  });
+}
+
 }  // namespace veldra::platform

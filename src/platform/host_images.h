@@ -62,5 +62,7 @@ struct PaletteColour {
 };
 std::vector<std::uint8_t> encode_palette_png(const std::vector<std::uint8_t>& indexes, int width, int height,
                                              const std::vector<PaletteColour>& palette);
+// A true-colour PNG of 8-bit red, green and blue (three bytes a pel).
+std::vector<std::uint8_t> encode_rgb_png(const std::vector<std::uint8_t>& rgb, int width, int height);
 
 }  // namespace veldra::platform
