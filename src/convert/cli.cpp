@@ -284,7 +284,10 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     }
   }
   if (s.inputs.empty()) return usage("no input files");
-  if (s.write.colour) s.read.planes = 4;
+  if (s.write.colour) {
+    s.read.planes = 4;
+    s.read.colour = true;
+  }
   const bool report_only = s.info || s.identify;
   if (!report_only && s.output.empty()) return usage("no output (-o)");
 

@@ -55,7 +55,8 @@ std::uint32_t page_asked(const std::string& page) {
 // one bit as PNG input is, the colours kept for --colour.
 std::optional<Picture> read_tiff_with_library(std::span<const std::uint8_t> bytes, const formats::FormatRow& row,
                                               const ReadOptions& options, std::string& error) {
-  auto tiff = platform::decode_tiff(bytes, page_asked(options.page), error);
+  auto tiff = platform::decode_tiff(bytes, page_asked(options.page),
+                                   options.colour ? platform::TiffColours::Kept : platform::TiffColours::Dropped, error);
   if (!tiff) {
     error = std::string(row.name) + ": " + error;
     return std::nullopt;

@@ -34,6 +34,8 @@ struct ReadOptions {
   std::string page = "1";
   // Screen layout of a BSAVE picture; unset: worked out from its header.
   std::optional<int> layout;
+  // --colour: pictures read in colour by a host library keep their colours.
+  bool colour = false;
 };
 
 struct Picture {

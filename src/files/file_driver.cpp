@@ -119,7 +119,7 @@ class TiffLeafReader final : public formats::Reader {
     }
     if (page == 1 && !platform::tiff_wants_library(bytes)) return own_reader(header, context, info);
     std::string error;
-    auto picture = platform::decode_tiff(bytes, page, error);
+    auto picture = platform::decode_tiff(bytes, page, platform::TiffColours::Dropped, error);
     if (!picture) return formats::ReadResult::refused(error);
     const auto& grey = picture->grey;
     m_size.width_pels = static_cast<std::uint32_t>(grey.width);

@@ -234,7 +234,8 @@ std::optional<TiffSummary> tiff_summary(std::span<const std::uint8_t> bytes) {
   return summary;
 }
 
-std::optional<TiffPicture> decode_tiff(std::span<const std::uint8_t> bytes, std::uint32_t page, std::string& error) {
+std::optional<TiffPicture> decode_tiff(std::span<const std::uint8_t> bytes, std::uint32_t page, TiffColours colours,
+                                       std::string& error) {
   MemoryFile file;
   file.input = bytes;
   const TiffHandle t = open_memory(file, "r");
@@ -270,12 +271,36 @@ std::optional<TiffPicture> decode_tiff(std::span<const std::uint8_t> bytes, std:
     error = std::string("libtiff cannot read the picture: ") + message;
     return std::nullopt;
   }
-  // The rows as stored, top row first; the orientation is applied below,
-  // as libtiff's own turning only mirrors and never swaps rows and columns.
+  // The rows as stored, top row first, a band at a time so that only the
+  // grey (and, asked for, the colour) of the whole picture is kept; the
+  // orientation is applied afterwards, as libtiff's own turning only
+  // mirrors and never swaps rows and columns.
   image.orientation = ORIENTATION_TOPLEFT;
   image.req_orientation = ORIENTATION_TOPLEFT;
-  std::vector<std::uint32_t> raster(std::size_t{width} * height, 0xFFFFFFFFu);
-  const bool whole = TIFFRGBAImageGet(&image, raster.data(), width, height) != 0;
+  const bool keep_rgb = colours == TiffColours::Kept;
+  const std::size_t pels = std::size_t{width} * height;
+  std::vector<std::uint8_t> grey(pels), rgb(keep_rgb ? pels * 3 : 0);
+  constexpr std::uint32_t kBand = 64;
+  std::vector<std::uint32_t> raster(std::size_t{width} * std::min(kBand, height));
+  bool whole = true;
+  for (std::uint32_t top = 0; top < height && whole; top += kBand) {
+    const std::uint32_t rows = std::min(kBand, height - top);
+    image.row_offset = static_cast<int>(top);
+    whole = TIFFRGBAImageGet(&image, raster.data(), width, rows) != 0;
+    for (std::size_t k = 0; k < std::size_t{width} * rows; ++k) {
+      const std::uint32_t p = raster[k];
+      const unsigned a = TIFFGetA(p);
+      const std::uint8_t c[3] = {static_cast<std::uint8_t>(TIFFGetR(p)), static_cast<std::uint8_t>(TIFFGetG(p)),
+                                 static_cast<std::uint8_t>(TIFFGetB(p))};
+      // Transparency over white, then Rec. 601 luma, as for PNG input.
+      const unsigned luma = (299u * c[0] + 587u * c[1] + 114u * c[2] + 500u) / 1000u;
+      const std::size_t at = std::size_t{top} * width + k;
+      grey[at] = static_cast<std::uint8_t>((luma * a + 255u * (255u - a) + 127u) / 255u);
+      if (keep_rgb)
+        for (int n = 0; n < 3; ++n)
+          rgb[at * 3 + static_cast<std::size_t>(n)] = static_cast<std::uint8_t>((c[n] * a + 255u * (255u - a) + 127u) / 255u);
+    }
+  }
   TIFFRGBAImageEnd(&image);
   if (!whole) {
     error = "the picture data are damaged or end early (" + std::to_string(width) + " x " + std::to_string(height) +
@@ -302,29 +327,27 @@ std::optional<TiffPicture> decode_tiff(std::span<const std::uint8_t> bytes, std:
     }
     return std::size_t{row} * width + column;
   };
-  GreyImage& grey = picture.grey;
-  grey.width = static_cast<int>(out_w);
-  grey.height = static_cast<int>(out_h);
-  grey.grey.resize(std::size_t{out_w} * out_h);
-  picture.rgb.resize(grey.grey.size() * 3);
+  picture.grey.width = static_cast<int>(out_w);
+  picture.grey.height = static_cast<int>(out_h);
+  if (orientation <= ORIENTATION_TOPLEFT || orientation > ORIENTATION_LEFTBOT) {
+    picture.grey.grey = std::move(grey);
+    picture.rgb = std::move(rgb);
+  } else {
+    picture.grey.grey.resize(pels);
+    picture.rgb.resize(rgb.size());
+    std::size_t i = 0;
+    for (std::uint32_t y = 0; y < out_h; ++y)
+      for (std::uint32_t x = 0; x < out_w; ++x, ++i) {
+        const std::size_t from = stored(x, y);
+        picture.grey.grey[i] = grey[from];
+        if (keep_rgb) std::copy_n(&rgb[from * 3], 3, &picture.rgb[i * 3]);
+      }
+  }
   float x_dpi = 0;
   std::uint16_t unit = RESUNIT_INCH;
   TIFFGetFieldDefaulted(t.get(), TIFFTAG_RESOLUTIONUNIT, &unit);
   if (TIFFGetField(t.get(), TIFFTAG_XRESOLUTION, &x_dpi) && x_dpi > 0)
-    grey.dpi = unit == RESUNIT_CENTIMETER ? x_dpi * 2.54 : unit == RESUNIT_INCH ? x_dpi : 0;
-  std::size_t i = 0;
-  for (std::uint32_t y = 0; y < out_h; ++y)
-    for (std::uint32_t x = 0; x < out_w; ++x, ++i) {
-      const std::uint32_t p = raster[stored(x, y)];
-      const unsigned a = TIFFGetA(p);
-      // Transparency over white, then Rec. 601 luma, as for PNG input.
-      std::uint8_t c[3] = {static_cast<std::uint8_t>(TIFFGetR(p)), static_cast<std::uint8_t>(TIFFGetG(p)),
-                           static_cast<std::uint8_t>(TIFFGetB(p))};
-      const unsigned luma = (299u * c[0] + 587u * c[1] + 114u * c[2] + 500u) / 1000u;
-      grey.grey[i] = static_cast<std::uint8_t>((luma * a + 255u * (255u - a) + 127u) / 255u);
-      for (int k = 0; k < 3; ++k)
-        picture.rgb[i * 3 + k] = static_cast<std::uint8_t>((c[k] * a + 255u * (255u - a) + 127u) / 255u);
-    }
+    picture.grey.dpi = unit == RESUNIT_CENTIMETER ? x_dpi * 2.54 : unit == RESUNIT_INCH ? x_dpi : 0;
   return picture;
 }
 

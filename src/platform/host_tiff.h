@@ -32,13 +32,15 @@ std::optional<TiffSummary> tiff_summary(std::span<const std::uint8_t> bytes);
 // a palette through its colours, transparency over white.
 struct TiffPicture {
   GreyImage grey;                 // Rec. 601 luma, as PNG input has it
-  std::vector<std::uint8_t> rgb;  // width x height x 3, the colours
+  std::vector<std::uint8_t> rgb;  // width x height x 3, the colours; empty unless kept
   std::uint32_t pages = 0;
   std::string compression;
 };
+enum class TiffColours { Dropped, Kept };
 // Empty with the reason in `error`: libtiff's own words, no such page, or
 // a picture too large (at most 2^31 pels).
-std::optional<TiffPicture> decode_tiff(std::span<const std::uint8_t> bytes, std::uint32_t page, std::string& error);
+std::optional<TiffPicture> decode_tiff(std::span<const std::uint8_t> bytes, std::uint32_t page, TiffColours colours,
+                                       std::string& error);
 
 // One-bit rows (a set bit white, `width_bytes` apart) as a one-page TIFF:
 // compression none, packbits, g3 (one-dimensional with end-of-line codes)

@@ -103,7 +103,9 @@ TEST(ConverterTiffTest, ColourGivesTheColoursExactly) {
     if (!c.colour) continue;
     SCOPED_TRACE(c.file);
     std::string error;
-    auto picture = read_picture(bytes_of(c.file), c.file, {}, error);
+    ReadOptions options;
+    options.colour = true;
+    auto picture = read_picture(bytes_of(c.file), c.file, options, error);
     ASSERT_TRUE(picture) << error;
     WriteOptions w;
     w.colour = true;
