@@ -1,6 +1,7 @@
 // TIFF files the own reader leaves to libtiff, through the converter: each
 // fixture (written by Pillow, ImageMagick and tiffcp, see
-// tools/fixtures/tiff_others.sh) against netpbm's tifftopnm, pel for pel
+// tools/fixtures/tiff_others.sh) against netpbm's tifftopnm (ImageMagick where
+// tifftopnm cannot), pel for pel
 // after the converter's threshold, colours exactly; pages; --info; and
 // which files go to libtiff at all.
 
@@ -48,6 +49,8 @@ const LibraryCase kLibraryCases[] = {
     {"tiffcp_lzw_bits.tif", "LZW", false},
     {"tiffcp_lzw_grey.tif", "LZW", false},
     {"tiffcp_deflate_rgb.tif", "Deflate", true},
+    // YCbCr, which tifftopnm does not take.
+    {"tiffcp_jpeg_rgb.tif", "JPEG", true, Opinion::ImageMagickUpright},
     {"tiffcp_tiled.tif", "none", false},
     {"tiffcp_planar2.tif", "none", true},
     {"tiffcp_bigtiff.tif", "none", false},
@@ -55,6 +58,11 @@ const LibraryCase kLibraryCases[] = {
     {"tiffset_orient6_grey.tif", "none", false, Opinion::ImageMagickUpright},
     {"tiffset_orient2_bits.tif", "none", false},
 };
+
+std::vector<test::OtherPicture> opinion_of(const LibraryCase& c) {
+  return c.opinion == Opinion::Tifftopnm ? test::tifftopnm_pages(kDir + c.file)
+                                         : test::imagemagick_upright(kDir + c.file);
+}
 
 std::vector<std::uint8_t> bytes_of(const std::string& file) { return test::read_fixture(kDir + file); }
 
@@ -87,11 +95,10 @@ int differing(const platform::GreyImage& ours, const test::OtherPicture& theirs)
   return wrong;
 }
 
-TEST(ConverterTiffTest, EveryLibraryFileIsWhatTifftopnmReads) {
+TEST(ConverterTiffTest, EveryLibraryFileIsWhatTheSecondOpinionReads) {
   for (const auto& c : kLibraryCases) {
     SCOPED_TRACE(c.file);
-    const auto theirs = c.opinion == Opinion::Tifftopnm ? test::tifftopnm_pages(kDir + c.file)
-                                                         : test::imagemagick_upright(kDir + c.file);
+    const auto theirs = opinion_of(c);
     ASSERT_FALSE(theirs.empty());
     EXPECT_EQ(differing(converted(c.file), theirs[0]), 0);
   }
@@ -119,7 +126,7 @@ TEST(ConverterTiffTest, ColourGivesTheColoursExactly) {
                                                 static_cast<std::streamsize>(png->size()));
     const auto back = test::netpbm_opinion("pngtopnm", ours);
     fs::remove(ours);
-    const auto theirs = test::tifftopnm_pages(kDir + c.file);
+    const auto theirs = opinion_of(c);
     ASSERT_FALSE(back.empty());
     ASSERT_FALSE(theirs.empty());
     EXPECT_EQ(back[0].width, theirs[0].width);
@@ -127,7 +134,7 @@ TEST(ConverterTiffTest, ColourGivesTheColoursExactly) {
     EXPECT_TRUE(back[0].rgb == theirs[0].rgb);
     ++compared;
   }
-  EXPECT_EQ(compared, 6);
+  EXPECT_EQ(compared, 7);
 }
 
 TEST(ConverterTiffTest, DitherAppliesToGreyAsToPngInput) {

@@ -114,7 +114,8 @@ inline std::vector<OtherPicture> tifftopnm_pages(const std::string& fixture) {
 
 // ImageMagick, turned as the file's Orientation says. For the quarter turns
 // this is the second opinion: tifftopnm (netpbm 11.1) gives them with every
-// row sheared, the pels matching no turn of the stored picture.
+// row sheared, the pels matching no turn of the stored picture; and for
+// YCbCr (JPEG), which tifftopnm refuses.
 inline std::vector<OtherPicture> imagemagick_upright(const std::string& fixture) {
   return other_opinion("/usr/bin/convert", fixture_path(fixture), "-auto-orient pnm:-");
 }
