@@ -1,9 +1,8 @@
 // TIFF files the own reader leaves to libtiff, through the converter: each
 // fixture (written by Pillow, ImageMagick and tiffcp, see
-// tools/fixtures/tiff_others.sh) against netpbm's tifftopnm (ImageMagick where
-// tifftopnm cannot), pel for pel
-// after the converter's threshold, colours exactly; pages; --info; and
-// which files go to libtiff at all.
+// tools/fixtures/tiff_others.sh) against netpbm's tifftopnm (ImageMagick
+// where tifftopnm cannot), pel for pel after the converter's threshold,
+// colours exactly; pages; --info; and which files go to libtiff at all.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
