@@ -46,9 +46,9 @@ int differing(const test_support::Bitmap& page, const test::OtherPicture& pictur
 constexpr const char* kReadTiff = R"("FRMMT" <Enter> )";
 
 TEST(TiffLeaf, ReadShowsFilesOnlyLibtiffReads) {
-  // Group 4 of two programs, and grey, which the own reader once took for
-  // one-bit noise.
-  for (const char* file : {"tiffcp_g4_page.tif", "im_group4.tif", "tiffcp_lzw_grey.tif"}) {
+  // Group 4 of two programs; grey, which the own reader once took for
+  // one-bit noise; a one-bit palette of red and white, once shown inverted.
+  for (const char* file : {"tiffcp_g4_page.tif", "im_group4.tif", "tiffcp_lzw_grey.tif", "im_palette1.tif"}) {
     SCOPED_TRACE(file);
     ScratchDir dir;
     copy_fixture(std::string("formats/tiff/") + file, dir / "PIC.TIF");
