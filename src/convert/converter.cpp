@@ -73,6 +73,8 @@ std::optional<Picture> read_tiff_with_library(std::span<const std::uint8_t> byte
   picture.info.pages = tiff->pages;
   picture.info.compression = tiff->compression;
   picture.rgb = std::move(tiff->rgb);
+  picture.complete = tiff->complete;
+  picture.problem = tiff->problem;
   return picture;
 }
 

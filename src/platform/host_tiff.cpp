@@ -283,10 +283,16 @@ std::optional<TiffPicture> decode_tiff(std::span<const std::uint8_t> bytes, std:
   constexpr std::uint32_t kBand = 64;
   std::vector<std::uint32_t> raster(std::size_t{width} * std::min(kBand, height));
   bool whole = true;
-  for (std::uint32_t top = 0; top < height && whole; top += kBand) {
+  for (std::uint32_t top = 0; top < height; top += kBand) {
     const std::uint32_t rows = std::min(kBand, height - top);
     image.row_offset = static_cast<int>(top);
-    whole = TIFFRGBAImageGet(&image, raster.data(), width, rows) != 0;
+    // What libtiff cannot decode stays black, as an unread part of the
+    // page does.
+    std::fill(raster.begin(), raster.end(), 0xFF000000u);
+    if (!TIFFRGBAImageGet(&image, raster.data(), width, rows) && whole) {
+      whole = false;
+      picture.problem = "the picture data are damaged or end early: " + last_error("libtiff stopped");
+    }
     for (std::size_t k = 0; k < std::size_t{width} * rows; ++k) {
       const std::uint32_t p = raster[k];
       const unsigned a = TIFFGetA(p);
@@ -302,11 +308,7 @@ std::optional<TiffPicture> decode_tiff(std::span<const std::uint8_t> bytes, std:
     }
   }
   TIFFRGBAImageEnd(&image);
-  if (!whole) {
-    error = "the picture data are damaged or end early (" + std::to_string(width) + " x " + std::to_string(height) +
-            "): " + last_error("libtiff stopped");
-    return std::nullopt;
-  }
+  picture.complete = whole;
 
   // Orientations 5 to 8 store the picture's columns as rows.
   const bool swapped = orientation >= ORIENTATION_LEFTTOP && orientation <= ORIENTATION_LEFTBOT;

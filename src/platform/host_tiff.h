@@ -35,10 +35,14 @@ struct TiffPicture {
   std::vector<std::uint8_t> rgb;  // width x height x 3, the colours; empty unless kept
   std::uint32_t pages = 0;
   std::string compression;
+  // False when libtiff could not decode every part: the rest is black.
+  bool complete = true;
+  std::string problem;
 };
 enum class TiffColours { Dropped, Kept };
 // Empty with the reason in `error`: libtiff's own words, no such page, or
-// a picture too large (at most 2^31 pels).
+// a picture too large (at most 2^31 pels). Damaged picture data give what
+// libtiff decoded, marked incomplete.
 std::optional<TiffPicture> decode_tiff(std::span<const std::uint8_t> bytes, std::uint32_t page, TiffColours colours,
                                        std::string& error);
 

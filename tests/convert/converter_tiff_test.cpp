@@ -258,6 +258,32 @@ TEST(ConverterTiffTest, TheHeaderDecidesWhoReads) {
   EXPECT_FALSE(platform::tiff_wants_library(test::read_fixture("formats/pcx/pillow_v2.pcx")));
 }
 
+// Picture data that end early: written as far as libtiff got (here not
+// past the one strip), named incomplete, status 1.
+TEST(ConverterTiffTest, DataThatEndEarlyAreWrittenAndNamedIncomplete) {
+  const fs::path dir = fs::temp_directory_path() / ("veldra-tiffcut-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  auto bytes = bytes_of("pil_grey8.tif");  // its directory first, then one strip of 1,536 bytes at 122
+  bytes.resize(122 + 768);
+  const fs::path input = dir / "cut.tif";
+  std::ofstream(input, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                               static_cast<std::streamsize>(bytes.size()));
+  std::ostringstream out, err;
+  EXPECT_EQ(run({"-q", "--to", "pbm", input.string(), "-o", (dir / "cut.pbm").string()}, out, err), 1);
+  EXPECT_EQ(err.str(), "veldra-convert: " + input.string() +
+                           ": incomplete (the picture data are damaged or end early: Read error on strip 0; got 768 "
+                           "bytes, expected 1536); written as far as it goes\n");
+  std::ifstream in(dir / "cut.pbm", std::ios::binary);
+  const std::vector<std::uint8_t> pbm{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::string error;
+  const auto image = platform::decode_host_image(pbm, error);
+  ASSERT_TRUE(image) << error;
+  EXPECT_EQ(image->width, 48);
+  EXPECT_EQ(image->height, 32);
+  fs::remove_all(dir);
+}
+
 // The own reader, asked directly, calls a BigTIFF what it is.
 TEST(ConverterTiffTest, TheOwnReaderNamesBigTiff) {
   auto reader = formats::make_tiff_reader();
