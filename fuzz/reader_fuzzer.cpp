@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "core/drawing_surface.h"
-#include "formats/bitmap.h"
-#include "formats/bitmap_drawing.h"
-#include "formats/format_table.h"
+#include "formats/frame/bitmap.h"
+#include "formats/frame/bitmap_drawing.h"
+#include "formats/table/format_table.h"
 
 #ifndef FUZZ_FORMAT
 #error "FUZZ_FORMAT names the row of the format table this target reads"

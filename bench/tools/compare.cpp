@@ -31,9 +31,9 @@
 
 #include "../support/text_page.h"
 #include "core/page_store.h"
-#include "formats/gif.h"
-#include "formats/page_placer.h"
-#include "formats/tiff.h"
+#include "formats/families/gif.h"
+#include "formats/frame/page_placer.h"
+#include "formats/families/tiff.h"
 #include "imageops/geometry.h"
 #include "imageops/line_operations.h"
 #include "platform/memory.h"

@@ -13,7 +13,7 @@
 #include "draw/drawing.h"
 #include "draw/page_drawing.h"
 #include "draw/pointer.h"
-#include "formats/bitmap_drawing.h"
+#include "formats/frame/bitmap_drawing.h"
 #include "../support/rig.h"
 #include "ui/help.h"
 #include "ui/settings.h"

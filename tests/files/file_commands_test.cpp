@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "../formats/picture_files.h"
-#include "formats/format_table.h"
+#include "formats/table/format_table.h"
 #include "../support/fixtures.h"
 #include "../support/settings_rig.h"
 #include "ui/fonts.h"

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "formats/bitmap.h"
-#include "formats/format_table.h"
+#include "formats/frame/bitmap.h"
+#include "formats/table/format_table.h"
 #include "../support/fixtures.h"
 
 namespace veldra::test::fax {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "fax_coding.h"
-#include "formats/fax.h"
+#include "formats/codecs/modified_huffman.h"
 
 namespace veldra::formats {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "formats/libraries.h"
+#include "formats/families/libraries.h"
 #include "raster_fixtures.h"
 
 namespace veldra::formats {

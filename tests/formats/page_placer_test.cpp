@@ -7,8 +7,8 @@
 #include <random>
 #include <vector>
 
-#include "formats/bitmap.h"
-#include "formats/page_placer.h"
+#include "formats/frame/bitmap.h"
+#include "formats/frame/page_placer.h"
 #include "../support/rig.h"
 
 namespace veldra::formats {

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "formats/bitmap.h"
-#include "formats/format_table.h"
-#include "formats/frame.h"
+#include "formats/frame/bitmap.h"
+#include "formats/table/format_table.h"
+#include "formats/frame/frame.h"
 #include "../support/fixtures.h"
 
 namespace veldra::test {

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "formats/format_table.h"
-#include "formats/text.h"
+#include "formats/table/format_table.h"
+#include "formats/families/text.h"
 #include "picture_files.h"
 #include "recording_surface.h"
 

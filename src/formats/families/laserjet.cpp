@@ -1,0 +1,363 @@
+#include "formats/families/laserjet.h"
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "core/byte_spans.h"
+#include "formats/codecs/packbits.h"
+#include "formats/frame/progress_steps.h"
+
+namespace veldra::formats {
+
+namespace {
+
+constexpr int kEsc = 0x1B;
+
+bool is_digit(int c) { return c >= '0' && c <= '9'; }
+bool is_upper_terminator(int c) { return c >= '@' && c <= '^'; }
+bool is_lower_terminator(int c) { return c >= '`' && c <= '~'; }
+
+// A decimal parameter of one to four digits; `next` gets the character
+// after it (the command letter). False when no digit starts it.
+bool read_parameter(InputStream& in, int first, int& value, int& next) {
+  if (!is_digit(first)) {
+    next = first;
+    return false;
+  }
+  value = first - '0';
+  int c = in.get();
+  for (int digits = 1; digits < 4 && is_digit(c); ++digits) {
+    value = value * 10 + (c - '0');
+    c = in.get();
+  }
+  next = c;
+  return true;
+}
+
+// The raster rows of a LaserJet file, decoded: compression modes 0 (rows
+// as they are), 1 (run-length pairs), 2 (PackBits) and 3 (delta row), and
+// vertical moves over blank rows. Each row goes to the handler in printer
+// sense (a set bit prints), as long as its data reaches; blank rows come
+// as empty rows.
+class RasterRows {
+ public:
+  using Handler = std::function<bool(std::span<const std::uint8_t> row)>;  // false: stop
+
+  // `progress` steps the busy indicator every 16 KB of the file.
+  RasterRows(InputStream& in, const std::function<void()>& progress)
+      : m_in(in), m_steps(progress, ProgressSteps::kInputBytes), m_seed(kMaxRasterRowBytes, 0), m_data(9999) {}
+
+  // Finds ESC "*t" n "R" and leaves the stream after it; false at the end.
+  bool find_resolution() {
+    int c = m_in.get();
+    for (;;) {
+      if (c < 0) return false;
+      if (c != kEsc) {
+        c = m_in.get();
+        continue;
+      }
+      if ((c = m_in.get()) != '*') continue;
+      if ((c = m_in.get()) != 't') continue;
+      int value = 0;
+      if (!read_parameter(m_in, m_in.get(), value, c)) continue;
+      if (c == 'R') return true;
+    }
+  }
+
+  // Reads rows up to the end of the file (or until the handler says stop);
+  // returns how many rows were handed over.
+  std::uint32_t run(const Handler& handler) {
+    m_handler = handler;
+    m_rows = 0;
+    int c = m_in.get();
+    while (c >= 0 && !m_stopped) {
+      if (c != kEsc) {
+        c = m_in.get();
+        continue;
+      }
+      if ((c = m_in.get()) != '*') continue;
+      if ((c = m_in.get()) != 'b') continue;
+      c = group();
+      m_steps.reached(m_in.position());
+    }
+    return m_rows;
+  }
+
+  bool broke_off() const { return m_broke_off; }
+
+ private:
+  // The parameters of one ESC "*b" group; returns the character to look at
+  // next.
+  int group() {
+    for (;;) {
+      int c = m_in.get();
+      bool negative = false;
+      if (c == '+' || c == '-') {
+        negative = c == '-';
+        c = m_in.get();
+      }
+      int value = 0;
+      if (!read_parameter(m_in, c, value, c)) return c;
+      if (c == '.') {  // a fraction is allowed and not used
+        c = m_in.get();
+        while (is_digit(c)) c = m_in.get();
+      }
+      if (negative) value = -value;
+      const int letter = c | 0x20;
+      if (letter == 'w') {
+        if (value < 0) {
+          m_stopped = true;
+          return -1;
+        }
+        transfer(static_cast<std::size_t>(value));
+      } else if (letter == 'm') {
+        m_mode = value;
+      } else if (letter == 'y') {
+        // A vertical move: blank rows, and the seed row starts again empty.
+        for (int i = 0; i < value && !m_stopped; ++i) emit(0);
+        std::fill(m_seed.begin(), m_seed.end(), 0);
+        m_seed_length = 0;
+      }
+      if (m_stopped) return -1;
+      if (is_upper_terminator(c)) return m_in.get();
+      if (!is_lower_terminator(c)) return c;
+    }
+  }
+
+  void transfer(std::size_t n) {
+    const std::size_t got = m_in.read(m_data.data(), n);
+    if (got < n) m_broke_off = true;
+    const std::span<const std::uint8_t> data(m_data.data(), got);
+    switch (m_mode) {
+      case 0:
+      case 1:
+      case 2: {
+        std::size_t length = 0;
+        if (m_mode == 0) {
+          length = std::min(got, kMaxRasterRowBytes);
+          std::memcpy(m_seed.data(), data.data(), length);
+        } else if (m_mode == 1) {
+          length = unpack_runs(data);
+        } else {
+          length = unpack_bits(data);
+        }
+        std::fill(m_seed.begin() + static_cast<std::ptrdiff_t>(length), m_seed.end(), 0);
+        m_seed_length = length;
+        emit(length);
+        break;
+      }
+      case 3:
+        // An empty delta row repeats the row before.
+        apply_delta(data);
+        emit(m_seed_length);
+        break;
+      default:
+        // A compression this reader does not know: the row is passed over.
+        break;
+    }
+    if (m_broke_off) m_stopped = true;
+  }
+
+  std::size_t unpack_runs(std::span<const std::uint8_t> data) {
+    std::size_t out = 0;
+    for (std::size_t i = 0; i + 1 < data.size(); i += 2) {
+      const std::size_t n = std::min<std::size_t>(data[i] + 1u, kMaxRasterRowBytes - out);
+      std::memset(&m_seed[out], data[i + 1], n);
+      out += n;
+    }
+    return out;
+  }
+
+  // Compression mode 2: a literal cut short by the end of the transfer
+  // keeps the bytes it has.
+  std::size_t unpack_bits(std::span<const std::uint8_t> data) {
+    const packbits::Unpacked r = packbits::unpack(data, m_seed, packbits::Dialect::Standard, packbits::Sense::AsStored);
+    return r.written + r.partial;
+  }
+
+  void apply_delta(std::span<const std::uint8_t> data) {
+    std::size_t at = 0;
+    std::size_t i = 0;
+    while (i < data.size()) {
+      const std::uint8_t command = data[i++];
+      const std::size_t count = (command >> 5) + 1u;
+      std::size_t offset = command & 0x1F;
+      if (offset == 31) {
+        std::uint8_t more = 255;
+        while (more == 255 && i < data.size()) {
+          more = data[i++];
+          offset += more;
+        }
+      }
+      at += offset;
+      for (std::size_t k = 0; k < count && i < data.size(); ++k, ++i, ++at) {
+        if (at < kMaxRasterRowBytes) m_seed[at] = data[i];
+      }
+      m_seed_length = std::max(m_seed_length, std::min(at, kMaxRasterRowBytes));
+    }
+  }
+
+  void emit(std::size_t length) {
+    if (m_rows >= kMaxRasterRows) {
+      m_stopped = true;
+      return;
+    }
+    ++m_rows;
+    if (!m_handler(std::span<const std::uint8_t>(m_seed.data(), length))) m_stopped = true;
+  }
+
+  InputStream& m_in;
+  Handler m_handler;
+  ProgressSteps m_steps;
+  std::vector<std::uint8_t> m_seed;  // the last row, zero past its length
+  std::size_t m_seed_length = 0;
+  std::vector<std::uint8_t> m_data;  // the bytes of one transfer
+  int m_mode = 0;
+  std::uint32_t m_rows = 0;
+  bool m_stopped = false;
+  bool m_broke_off = false;
+};
+
+class LaserJetReader final : public Reader {
+ public:
+  ReadResult check_header(std::span<const std::uint8_t>, ReadContext& context, HeaderInfo& info) override {
+    InputStream in(context.source);
+    // The pass that measures the rows does not step the busy indicator.
+    const std::function<void()> no_progress;
+    RasterRows rows(in, no_progress);
+    if (!rows.find_resolution()) return ReadResult::refused("no raster resolution command");
+    m_body = in.position();
+    // One pass over the rows gives the widest row and the number of rows,
+    // so that shorter rows can be completed and the size is known here.
+    std::size_t widest = 0;
+    const std::uint32_t count = rows.run([&widest](std::span<const std::uint8_t> row) {
+      widest = std::max(widest, row.size());
+      return true;
+    });
+    if (!context.source.seek(m_body)) return ReadResult::refused("the file cannot be read again");
+    info.size = {static_cast<std::uint32_t>(widest), 0, count};
+    m_size = info.size;
+    return ReadResult::complete();
+  }
+
+  ReadResult decode_body(ReadContext& context) override {
+    InputStream in(context.source);
+    RasterRows rows(in, context.progress);
+    // Rows are inverted: a printed dot is a clear bit, and the part of a
+    // short row that was not sent is white (set).
+    std::vector<std::uint8_t> line(m_size.width_bytes);
+    rows.run([&](std::span<const std::uint8_t> row) {
+      const std::size_t n = std::min(row.size(), line.size());
+      core::invert_bytes(line.data(), row.data(), n);
+      std::fill(line.begin() + static_cast<std::ptrdiff_t>(n), line.end(), 0xFF);
+      return !context.sink.place(line.data(), line.size());
+    });
+    if (rows.broke_off()) return ReadResult::ended_early("a raster row breaks off");
+    return body_result(context.sink, m_size, "fewer rows than before");
+  }
+
+ private:
+  std::uint64_t m_body = 0;
+  PictureSize m_size;
+};
+
+// The soft font's header: ESC ")s" n "W" and the font descriptor.
+class SoftFontReader final : public Reader {
+ public:
+  ReadResult check_header(std::span<const std::uint8_t> header, ReadContext& context, HeaderInfo& info) override {
+    if (header.size() < kSoftFontHeaderLength || header[0] != kEsc || header[1] != ')' || header[2] != 's')
+      return ReadResult::refused("not an HP soft font");
+    InputStream in(context.source);
+    int n = 0, next = 0;
+    if (!read_parameter(in, in.get(), n, next) || next != 'W') return ReadResult::refused("no font descriptor size");
+    std::uint8_t d[26];
+    if (in.read(d, sizeof d) != sizeof d) return ReadResult::refused("the font descriptor is cut short");
+    if (n > 26 && !in.skip(static_cast<std::uint64_t>(n) - 26)) return ReadResult::refused("the font descriptor is cut short");
+    m_font.baseline = static_cast<std::int16_t>(be16(&d[6]));
+    m_font.cell_width = be16(&d[8]);
+    m_font.cell_height = be16(&d[10]);
+    m_font.pitch = be16(&d[16]);
+    if (m_font.cell_height == 0) return ReadResult::refused("the font cell has no height");
+    m_font.definitions = in.position();
+    info.size = {(m_font.cell_width + 7) / 8 + 1, m_font.cell_width, m_font.cell_height};
+    return ReadResult::complete();
+  }
+
+  ReadResult decode_body(ReadContext& context) override {
+    if (!context.drawing)
+      return ReadResult::ended_early("a soft font is typed onto the page with the pointer; there is none here");
+    SoftFontTyping typing(context.source, m_font, *context.drawing);
+    const bool typed = context.drawing->type_with_pointer(
+        [&typing](std::uint8_t c, core::PagePoint at) { return typing.type(c, at); });
+    if (!typed) return ReadResult::ended_early("typing with a soft font needs the program's keyboard and pointer");
+    return ReadResult::complete();
+  }
+
+ private:
+  SoftFontTyping::Font m_font;
+};
+
+}  // namespace
+
+int SoftFontTyping::type(std::uint8_t c, core::PagePoint at) {
+  if (c == ' ') {
+    m_step = m_font.pitch / 4;
+    return m_step;
+  }
+  if (c == 0x08) return -m_step;
+  // The character definitions are searched from the first each time.
+  if (!m_source.seek(m_font.definitions)) return 0;
+  InputStream in(m_source);
+  for (;;) {
+    int next = 0, code = 0, length = 0;
+    if (in.get() != kEsc || in.get() != '*' || in.get() != 'c') return 0;
+    if (!read_parameter(in, in.get(), code, next) || next != 'E') return 0;
+    if (in.get() != kEsc || in.get() != '(' || in.get() != 's') return 0;
+    if (!read_parameter(in, in.get(), length, next) || next != 'W') return 0;
+    if ((code & 0xFF) != c) {
+      if (!in.skip(static_cast<std::uint64_t>(length))) return 0;
+      continue;
+    }
+    if (length < 16) return 0;
+    std::vector<std::uint8_t> definition(static_cast<std::size_t>(length));
+    if (in.read(definition.data(), definition.size()) != definition.size()) return 0;
+    const std::int32_t left_offset = static_cast<std::int16_t>(be16(&definition[6]));
+    const std::int32_t top_offset = static_cast<std::int16_t>(be16(&definition[8]));
+    const std::uint32_t height = be16(&definition[12]);
+    const std::int32_t delta_x = static_cast<std::int16_t>(be16(&definition[14]));
+    m_step = delta_x / 4;
+    if (height == 0) return m_step;
+    const std::span<const std::uint8_t> glyph(definition.data() + 16, definition.size() - 16);
+    const std::size_t bits = glyph.size() * 8 / height;
+    const std::size_t row_bytes = (bits + 7) / 8;
+    const std::size_t cell_bytes = row_bytes + 1;
+    const std::int32_t x = at.pel + std::max(0, left_offset);
+    const int shift = x & 7;
+    // Only the cell rows the glyph covers are built: the rest of the cell
+    // would exclusive-or nothing.
+    const std::int64_t first = std::int64_t{m_font.baseline} - top_offset;
+    const std::int64_t top = std::max<std::int64_t>(0, first);
+    const std::int64_t end = std::min<std::int64_t>(m_font.cell_height, first + height);
+    if (top >= end) return m_step;
+    std::vector<std::uint8_t> cell(static_cast<std::size_t>(end - top) * cell_bytes, 0);
+    for (std::int64_t r = top; r < end; ++r) {
+      const std::size_t source_row = static_cast<std::size_t>(r - first);
+      std::uint8_t* out = &cell[static_cast<std::size_t>(r - top) * cell_bytes];
+      for (std::size_t b = 0; b < row_bytes; ++b) {
+        const std::size_t at_byte = source_row * row_bytes + b;
+        const std::uint8_t v = at_byte < glyph.size() ? glyph[at_byte] : 0;
+        out[b] ^= static_cast<std::uint8_t>(v >> shift);
+        out[b + 1] ^= static_cast<std::uint8_t>(v << (8 - shift));
+      }
+    }
+    m_surface.xor_cell(x >> 3, static_cast<std::int32_t>(at.line + top), static_cast<std::uint32_t>(cell_bytes), cell);
+    return m_step;
+  }
+}
+
+std::unique_ptr<Reader> make_laserjet_reader() { return std::make_unique<LaserJetReader>(); }
+std::unique_ptr<Reader> make_soft_font_reader() { return std::make_unique<SoftFontReader>(); }
+
+}  // namespace veldra::formats
