@@ -17,17 +17,17 @@
 #include <vector>
 
 #include "core/page_store.h"
-#include "formats/frame/bitmap.h"
 #include "formats/codecs/modified_huffman.h"
-#include "formats/table/format_table.h"
 #include "formats/families/gem.h"
 #include "formats/families/gif.h"
 #include "formats/families/macpaint.h"
 #include "formats/families/msp.h"
-#include "formats/frame/page_placer.h"
 #include "formats/families/pcx.h"
 #include "formats/families/tiff.h"
 #include "formats/families/vlz.h"
+#include "formats/frame/bitmap.h"
+#include "formats/frame/page_placer.h"
+#include "formats/table/format_table.h"
 #include "platform/memory.h"
 #include "support/text_page.h"
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "formats/frame/bitmap.h"
 #include "formats/families/cut.h"
 #include "formats/families/rle.h"
+#include "formats/frame/bitmap.h"
 #include "picture_files.h"
 
 namespace veldra::formats {

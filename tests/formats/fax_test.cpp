@@ -7,6 +7,7 @@
 
 #include "fax_coding.h"
 #include "formats/codecs/modified_huffman.h"
+#include "formats/families/isf.h"
 
 namespace veldra::formats {
 namespace {

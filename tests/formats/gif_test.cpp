@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "../support/fixtures.h"
 #include "formats/frame/bitmap.h"
 #include "formats/table/format_table.h"
 #include "lzw_codes.h"
-#include "../support/fixtures.h"
 
 namespace veldra::formats {
 namespace {

@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "formats/families/libraries.h"
 #include "raster_fixtures.h"
 
 namespace veldra::formats {

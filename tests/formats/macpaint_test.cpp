@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "formats/frame/bitmap.h"
-#include "formats/families/macpaint.h"
 #include "formats/codecs/packbits.h"
+#include "formats/families/macpaint.h"
+#include "formats/frame/bitmap.h"
 #include "picture_files.h"
 
 namespace veldra::formats {

@@ -8,8 +8,8 @@
 #include <random>
 #include <vector>
 
-#include "formats/frame/bitmap.h"
 #include "formats/families/macpaint.h"
+#include "formats/frame/bitmap.h"
 
 namespace veldra::formats {
 namespace {

@@ -7,9 +7,9 @@
 #include <random>
 #include <vector>
 
+#include "../support/rig.h"
 #include "formats/frame/bitmap.h"
 #include "formats/frame/page_placer.h"
-#include "../support/rig.h"
 
 namespace veldra::formats {
 namespace {

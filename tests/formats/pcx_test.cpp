@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "formats/frame/bitmap.h"
 #include "formats/families/pcx.h"
+#include "formats/frame/bitmap.h"
 #include "picture_files.h"
 
 namespace veldra::formats {

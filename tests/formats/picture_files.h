@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "formats/frame/bitmap.h"
-#include "formats/table/format_table.h"
-#include "formats/frame/frame.h"
 #include "../support/fixtures.h"
+#include "formats/frame/bitmap.h"
+#include "formats/frame/frame.h"
+#include "formats/table/format_table.h"
 
 namespace veldra::test {
 

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "formats/frame/bitmap.h"
 #include "formats/families/bsave.h"
-#include "formats/frame/frame.h"
 #include "formats/families/macpaint.h"
 #include "formats/families/msp.h"
+#include "formats/frame/bitmap.h"
+#include "formats/frame/frame.h"
 
 namespace veldra::formats {
 namespace {

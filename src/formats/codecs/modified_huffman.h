@@ -161,37 +161,4 @@ class EolSeparatedDecoder {
 
 }  // namespace fax
 
-// IBM Image Support Facility: a tagged header, then plain rows or lines for
-// the aligned-line decoder.
-class IsfReader final : public Reader {
- public:
-  ReadResult check_header(std::span<const std::uint8_t> header, ReadContext& context, HeaderInfo& info) override;
-  ReadResult decode_body(ReadContext& context) override;
-
- private:
-  PictureSize m_size;
-  bool m_compressed = false;
-};
-
-// PALANTIR PDA: an ASCII header, then length-prefixed records holding plain
-// rows or a stream of lines separated by end-of-line codes.
-class PdaReader final : public Reader {
- public:
-  ReadResult check_header(std::span<const std::uint8_t> header, ReadContext& context, HeaderInfo& info) override;
-  ReadResult decode_body(ReadContext& context) override;
-
- private:
-  bool read_record(ByteSource& source, std::vector<std::uint8_t>& out);
-  ReadResult decode_rows(ReadContext& context);
-  ReadResult decode_coded(ReadContext& context);
-
-  PictureSize m_size;
-  bool m_coded = false;
-};
-
-std::unique_ptr<Reader> make_isf_reader();
-// Weak: 0x70, and 0x91 where the byte after it points.
-Certainty sniff_isf(std::span<const std::uint8_t> head);
-std::unique_ptr<Reader> make_pda_reader();
-
 }  // namespace veldra::formats

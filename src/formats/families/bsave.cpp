@@ -1,8 +1,8 @@
 #include "formats/families/bsave.h"
 
 #include <algorithm>
-#include <optional>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace veldra::formats {

@@ -1,6 +1,5 @@
 #pragma once
-// ZSoft PC Paintbrush PCX pictures and the multi-page DCX fax files that hold
-// PCX pages. Monochrome and planar colour pictures of one bit per pel in a
+// ZSoft PC Paintbrush PCX pictures. Monochrome and planar colour pictures of one bit per pel in a
 // plane; with the PLANES setting above 1 the planes of a row become
 // consecutive page lines and the picture's palette is reported.
 
@@ -12,12 +11,9 @@
 namespace veldra::formats {
 
 inline constexpr std::size_t kPcxHeaderLength = 128;
-inline constexpr std::size_t kDcxTableLength = 256;
 
 std::unique_ptr<Reader> make_pcx_reader();
-std::unique_ptr<Reader> make_dcx_reader();
 Certainty sniff_pcx(std::span<const std::uint8_t> head);
-Certainty sniff_dcx(std::span<const std::uint8_t> head);
 // Version 5, one plane of one bit, palette entry 0 black and entry 1 white.
 std::unique_ptr<Writer> make_pcx_writer();
 

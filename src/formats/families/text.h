@@ -1,7 +1,7 @@
 #pragma once
-// Text files drawn onto the page with the typing font, one glyph per byte,
-// and the program's own font files, loaded into a font slot. Both readers
-// draw through the context's drawing surface rather than delivering lines.
+// Text files drawn onto the page with the typing font, one glyph per byte.
+// The reader draws through the context's drawing surface rather than
+// delivering lines.
 
 #include <memory>
 #include <span>
@@ -10,15 +10,6 @@
 
 namespace veldra::formats {
 
-// The ten-byte header of a font file: "VDX", version, type 0x20, length.
-inline constexpr std::size_t kVlzFontHeaderLength = 10;
-// The most font data a slot takes: a height byte and 256 glyphs of 14 rows.
-inline constexpr std::size_t kMaxFontData = 1 + 256 * 14;
-
 std::unique_ptr<Reader> make_text_reader();
-// Loads into slot settings.variant (1 to 4).
-std::unique_ptr<Reader> make_vlz_font_reader();
-// A VELDRA font file: "VDX" and the font type.
-Certainty sniff_vlz_font(std::span<const std::uint8_t> head);
 
 }  // namespace veldra::formats

@@ -1,7 +1,6 @@
 #pragma once
-// TIFF (bilevel pictures of the first image file directory: plain rows,
-// PackBits, Modified Huffman and one-dimensional Group 3) and Datacopy WIPS
-// scanner files (plain rows or line records for the aligned-line fax decoder).
+// TIFF: bilevel pictures of the first image file directory (plain rows,
+// PackBits, Modified Huffman and one-dimensional Group 3).
 
 #include <cstdint>
 #include <memory>
@@ -29,20 +28,7 @@ class TiffReader final : public Reader {
   std::vector<std::uint32_t> m_strip_offsets;
 };
 
-class WipsReader final : public Reader {
- public:
-  ReadResult check_header(std::span<const std::uint8_t> header, ReadContext& context, HeaderInfo& info) override;
-  ReadResult decode_body(ReadContext& context) override;
-
- private:
-  PictureSize m_size;
-  bool m_records = false;
-};
-
 std::unique_ptr<Reader> make_tiff_reader();
-std::unique_ptr<Reader> make_wips_reader();
 Certainty sniff_tiff(std::span<const std::uint8_t> head);
-// Weak: two bytes of 0xFF.
-Certainty sniff_wips(std::span<const std::uint8_t> head);
 
 }  // namespace veldra::formats

@@ -4,11 +4,12 @@
 #include <cstring>
 #include <vector>
 
-#include "formats/codecs/modified_huffman.h"
+#include "formats/families/isf.h"
+#include "formats/families/lotus.h"
 #include "formats/families/macpaint.h"
 #include "formats/families/msp.h"
 #include "formats/families/tiff.h"
-#include "formats/families/vectors.h"
+#include "formats/families/wips.h"
 
 namespace veldra::formats {
 

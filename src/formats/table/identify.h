@@ -7,8 +7,8 @@
 #include <span>
 #include <string>
 
-#include "formats/table/format_table.h"
 #include "formats/frame/frame.h"
+#include "formats/table/format_table.h"
 
 namespace veldra::formats {
 
