@@ -4,9 +4,9 @@
 #include <cctype>
 #include <cstring>
 
-#include "formats/bsave.h"
-#include "formats/bitmap_drawing.h"
-#include "formats/signatures.h"
+#include "formats/families/bsave.h"
+#include "formats/frame/bitmap_drawing.h"
+#include "formats/table/signatures.h"
 #include "platform/host_tiff.h"
 
 // The built-in typing font (font 0), embedded in the program.

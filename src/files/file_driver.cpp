@@ -6,8 +6,8 @@
 
 #include "core/resume.h"
 #include "files/boxes.h"
-#include "formats/identify.h"
-#include "formats/tiff.h"
+#include "formats/families/tiff.h"
+#include "formats/table/identify.h"
 #include "platform/host_tiff.h"
 
 namespace veldra::files {

@@ -14,7 +14,7 @@
 #include "../support/fixtures.h"
 #include "../support/tiff_second_opinion.h"
 #include "convert/converter.h"
-#include "formats/tiff.h"
+#include "formats/families/tiff.h"
 #include "platform/host_images.h"
 #include "platform/host_tiff.h"
 
