@@ -51,6 +51,16 @@ bool ends_with(std::string_view s, std::string_view tail) {
   return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
 }
 
+// True when `word` stands in `text` as a word of its own (not inside a name).
+bool has_word(std::string_view text, std::string_view word) {
+  for (std::size_t at = text.find(word); at != std::string_view::npos; at = text.find(word, at + 1)) {
+    const bool starts = at == 0 || !is_name_char(text[at - 1]);
+    const bool ends = at + word.size() == text.size() || !is_name_char(text[at + word.size()]);
+    if (starts && ends) return true;
+  }
+  return false;
+}
+
 std::uint8_t reversed(std::uint8_t b) {
   std::uint8_t r = 0;
   for (int i = 0; i < 8; ++i) r = static_cast<std::uint8_t>(r | (((b >> i) & 1) << (7 - i)));
@@ -104,7 +114,7 @@ class XbmReader final : public Reader {
     const std::size_t declaration_start =
         statement == std::string_view::npos || statement < after_defines ? after_defines : statement + 1;
     const std::string_view declaration = text.substr(declaration_start, bits - declaration_start);
-    m_value_size = declaration.find("short") != std::string_view::npos ? ValueSize::Short : ValueSize::Byte;
+    m_value_size = has_word(declaration, "short") ? ValueSize::Short : ValueSize::Byte;
     m_values_at = brace + 1;
 
     m_size.width_pels = static_cast<std::uint32_t>(*width);

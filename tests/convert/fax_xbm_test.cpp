@@ -243,21 +243,28 @@ TEST(FaxAndXbm, RefusalsAndShortFilesSayWhy) {
 }
 
 TEST(FaxAndXbm, XbmBitsAreLeastSignificantFirstAndSetBitsBlack) {
-  const std::string file =
+  // Line 0: pel 0 and pel 9 black; line 1: pels 1 to 9 black, in bytes and
+  // in X10's sixteen-pel values. A name holding "short" is no X10 array.
+  const std::vector<std::string> files = {
       "#define tiny_width 10\n#define tiny_height 2\n#define tiny_x_hot 1\n"
-      "static unsigned char tiny_bits[] = {\n  0x01, 0x02, 0xfe, 0x03 };\n";
-  std::string error;
-  const auto picture = read_picture(std::vector<std::uint8_t>(file.begin(), file.end()), "tiny.xbm", {}, error);
-  ASSERT_TRUE(picture) << error;
-  ASSERT_TRUE(picture->complete) << picture->problem;
-  ASSERT_EQ(picture->bitmap.width_pels, 10u);
-  ASSERT_EQ(picture->bitmap.height, 2u);
-  // Line 0: pel 0 and pel 9 black; line 1: pels 1 to 9 black. Lit is white;
-  // the bits past the width are clear.
-  EXPECT_EQ(picture->bitmap.line(0)[0], 0x7F);
-  EXPECT_EQ(picture->bitmap.line(0)[1], 0x80);
-  EXPECT_EQ(picture->bitmap.line(1)[0], 0x80);
-  EXPECT_EQ(picture->bitmap.line(1)[1], 0x00);
+      "static unsigned char tiny_bits[] = {\n  0x01, 0x02, 0xfe, 0x03 };\n",
+      "#define tiny_width 10\n#define tiny_height 2\nstatic short tiny_bits[] = {\n 0x0201,0x03fe};\n",
+      "#define shorty_width 10\n#define shorty_height 2\nstatic char shorty_bits[] = {1, 2, 254, 3};\n",
+  };
+  for (const std::string& file : files) {
+    SCOPED_TRACE(file);
+    std::string error;
+    const auto picture = read_picture(std::vector<std::uint8_t>(file.begin(), file.end()), "tiny.xbm", {}, error);
+    ASSERT_TRUE(picture) << error;
+    ASSERT_TRUE(picture->complete) << picture->problem;
+    ASSERT_EQ(picture->bitmap.width_pels, 10u);
+    ASSERT_EQ(picture->bitmap.height, 2u);
+    // Lit is white; the bits past the width are clear.
+    EXPECT_EQ(picture->bitmap.line(0)[0], 0x7F);
+    EXPECT_EQ(picture->bitmap.line(0)[1], 0x80);
+    EXPECT_EQ(picture->bitmap.line(1)[0], 0x80);
+    EXPECT_EQ(picture->bitmap.line(1)[1], 0x00);
+  }
 }
 
 }  // namespace
