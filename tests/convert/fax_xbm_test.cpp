@@ -13,9 +13,9 @@
 #include "../formats/picture_files.h"
 #include "../support/fixtures.h"
 #include "convert/converter.h"
-#include "formats/raw_g3.h"
-#include "formats/signatures.h"
-#include "formats/xbm.h"
+#include "formats/families/raw_g3.h"
+#include "formats/table/signatures.h"
+#include "formats/families/xbm.h"
 #include "platform/host_images.h"
 
 namespace veldra::convert {
