@@ -109,6 +109,13 @@ TEST(RecognitionTable, WhatTheConverterGuessAndCheckSayOfEverySignature) {
       {"PC PAINT 1.5", header({0xFE, 0x00, 0xB8}), "-", "-", "mac", " This could be a PC PAINT 1.50 PIC file"},
       {"PC PAINT 2", header({0x34, 0x12}), "-", "-", "mac", " This could be a PC PAINT 2.00 PIC file"},
       {"text", header("hello"), "-", "-", "mac", " Unrecognizable file header"},
+      {"XBM", header("#define x_width 8\n#define x_height 1\n"), "xbm", "xbm", "mac", " Unrecognizable file header"},
+      {"#define without a width", header("#define X 1\n"), "-", "-", "mac", " Unrecognizable file header"},
+      // An end-of-line code, white 1728 (makeup 1728, terminating 0), an end-of-line code.
+      {"raw Group 3 fax", header({0x00, 0x14, 0xD9, 0xA8, 0x00, 0x80}), "g3?", "g3", "mac",
+       " Unrecognizable file header"},
+      {"raw fax 1600 pels wide", header({0x00, 0x14, 0xD1, 0xA8, 0x00, 0x80}), "-", "-", "mac",
+       " Unrecognizable file header"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -22,7 +22,9 @@ TEST(FormatTableTest, SignaturesAreTriedInTheirOrderOfPrecedence) {
   const std::vector<FormatId> order = {
       FormatId::Vlz,    FormatId::VlzFont,    FormatId::Gif, FormatId::Tiff,   FormatId::Dcx,      FormatId::Pcx,
       FormatId::Msp,    FormatId::Iff,        FormatId::Slide, FormatId::LotusPic, FormatId::PostScript,
-      FormatId::Rle,    FormatId::GemImg,     FormatId::MacPaint, FormatId::Bsave, FormatId::Isf, FormatId::Wips};
+      FormatId::Rle,    FormatId::GemImg,     FormatId::MacPaint, FormatId::Bsave, FormatId::Isf, FormatId::Wips,
+      // Read for the converter and --open only, after every test that was there before.
+      FormatId::Xbm,    FormatId::RawG3};
   std::vector<FormatId> tried;
   for (const FormatRow* row : rows_by_precedence()) tried.push_back(row->id);
   EXPECT_EQ(tried, order);
@@ -41,6 +43,7 @@ TEST(FormatTableTest, FileExtensionsPickOneRowEach) {
       {"lbm", FormatId::Iff},       {"ilbm", FormatId::Iff},     {"sld", FormatId::Slide},
       {"pic", FormatId::LotusPic},  {"bas", FormatId::Bsave},    {"sfp", FormatId::SoftFont},
       {"prn", FormatId::LaserJet},  {"txt", FormatId::Text},     {"ps", FormatId::PostScript},
+      {"g3", FormatId::RawG3},      {"fax", FormatId::RawG3},    {"xbm", FormatId::Xbm},
   };
   for (const auto& [ext, id] : known) {
     EXPECT_EQ(format_of_extension("DIR.X/name." + ext), id) << ext;
@@ -75,6 +78,8 @@ TEST(FormatTableTest, NamesAliasesAndDefaultExtensionsPickRows) {
       {"news", FormatId::NewsMaster}, {"lotus", FormatId::LotusPic},    {"post", FormatId::PostScript},
       {"ljet", FormatId::LaserJet},   {"text", FormatId::Text},         {"bload", FormatId::Bsave},
       {"guess", FormatId::Guess},     {"vlz", FormatId::Vlz},           {"vlzfont", FormatId::VlzFont},
+      {"g3", FormatId::RawG3},        {"FAX", FormatId::RawG3},         {"xbm", FormatId::Xbm},
+      {"x11", FormatId::Xbm},
       // No name or alias: the first row with that default extension.
       {"prn", FormatId::PostScript},  {"pic", FormatId::LotusPic},      {"pi1", FormatId::Degas},
       {"RAW", FormatId::Fontasy},     {"bas", FormatId::Bsave},

@@ -27,6 +27,7 @@
 #include "formats/families/postscript.h"
 #include "formats/families/printshop.h"
 #include "formats/families/ras.h"
+#include "formats/families/raw_g3.h"
 #include "formats/families/rle.h"
 #include "formats/families/slide.h"
 #include "formats/families/soft_font.h"
@@ -35,6 +36,7 @@
 #include "formats/families/vlz.h"
 #include "formats/families/vlz_font.h"
 #include "formats/families/wips.h"
+#include "formats/families/xbm.h"
 #include "formats/table/identify.h"
 
 namespace veldra::formats {
@@ -48,7 +50,9 @@ constexpr WriterVariant kMacPaintVariants[] = {{"macbin", 1}};  // with a MacBin
 // signatures of four bytes or more, the shorter ones, and last the weak
 // ones. MacPaint's weak test (three zero bytes) runs where its MacBinary
 // test does, before BSAVE, ISF and WIPS, which all want a first byte
-// other than zero.
+// other than zero. The formats read for the converter and --open only
+// (XBM, raw fax) come after all of those, so that no file recognised
+// before changes format.
 const FormatRow kRows[] = {
     {FormatId::Pig, "PIG", "pig", "Ricoh IS30 pixel image", 18, make_pig_reader, nullptr, {.extensions = "pig"}},
     {FormatId::EfsImg, "IMG", "efs", "EFS image", 44, make_efs_reader, nullptr},
@@ -128,6 +132,10 @@ const FormatRow kRows[] = {
      {.extensions = "dat", .aliases = "dat"}},
     {FormatId::NewsMaster, "SHP", "shp", "NewsMaster graphics libraries", 0, make_newsmaster_reader, nullptr,
      {.extensions = "shp", .aliases = "news"}},
+    {FormatId::RawG3, "G3 ", "g3", "Group 3 fax, raw (pbmtog3, fax programs)", 0, make_raw_g3_reader, nullptr,
+     {.signature = sniff_raw_g3, .precedence = 180, .extensions = "g3 fax", .aliases = "fax"}},
+    {FormatId::Xbm, "XBM", "xbm", "X Window System bitmap (X11 and X10)", 0, make_xbm_reader, nullptr,
+     {.signature = sniff_xbm, .precedence = 170, .extensions = "xbm", .aliases = "x11"}},
 };
 
 std::string_view trimmed(std::string_view ext) {

@@ -13,7 +13,8 @@
 namespace veldra::formats {
 
 // The row positions of the original table, kept as ids so that leaves and
-// tests can name a row.
+// tests can name a row; rows added since take numbers past the last
+// position.
 enum class FormatId : int {
   Pig = 0,
   EfsImg = 1,
@@ -47,6 +48,8 @@ enum class FormatId : int {
   Dcx = 41,
   PrintShop = 42,
   NewsMaster = 43,
+  RawG3 = 44,
+  Xbm = 45,
 };
 
 // A writer of a row's format under a name of its own: the same writer with
