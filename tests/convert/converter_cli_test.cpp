@@ -11,7 +11,7 @@
 
 #include "../support/fixtures.h"
 #include "convert/converter.h"
-#include "formats/identify.h"
+#include "formats/table/identify.h"
 #include "platform/host_images.h"
 
 namespace veldra::convert {
