@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -194,6 +197,21 @@ TEST_F(ConverterCliTest, FaultsGiveTheirStatusAndSayWhy) {
     for (const char* output : {"f.png", "j.png", "p.png", "n.png", "h.png", "e.png"})
       EXPECT_FALSE(fs::exists(path(output))) << output;
   }
+}
+
+// A write that fails for want of room says so, as the system puts it (the
+// converter itself, its standard output on a full disk).
+TEST_F(ConverterCliTest, AFullDiskIsNamedAsTheReason) {
+  if (!fs::exists("/dev/full")) GTEST_FAIL() << "no /dev/full to stand for a full disk";
+  write("a.png", sample_png());
+  const std::string command = std::string(VELDRA_CONVERT_BINARY) + " '" + path("a.png") + "' -o - --to pbm > /dev/full 2> '" +
+                              path("err.txt") + "'";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  const auto said = read("err.txt");
+  const std::string text(said.begin(), said.end());
+  EXPECT_NE(text.find("cannot write standard output: " + std::string(std::strerror(ENOSPC))), std::string::npos) << text;
 }
 
 // Two inputs that would be written under one name refuse the whole batch
