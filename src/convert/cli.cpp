@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <system_error>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -119,6 +120,12 @@ struct Settings {
   int jobs = 0;
 };
 
+// Why a system call failed, for "cannot write PATH: why" (the system's
+// words, as strerror has them, safely from any worker).
+std::string system_reason(int code) {
+  return code ? ": " + std::generic_category().message(code) : std::string();
+}
+
 bool read_all(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error) {
   if (path == "-") {
     bytes.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
@@ -132,7 +139,7 @@ bool read_all(const std::string& path, std::vector<std::uint8_t>& bytes, std::st
   errno = 0;
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    error = "cannot open " + path + (errno ? std::string(": ") + std::strerror(errno) : "");
+    error = "cannot open " + path + system_reason(errno);
     return false;
   }
   // A regular file in one read of its size; anything else (a pipe) as it
@@ -154,9 +161,6 @@ bool read_all(const std::string& path, std::vector<std::uint8_t>& bytes, std::st
   }
   return true;
 }
-
-// Why the last system call failed, for "cannot write PATH: why".
-std::string system_reason(int code) { return code ? std::string(": ") + std::strerror(code) : std::string(); }
 
 // Written under a temporary name beside the output and renamed once
 // complete, so an interrupted run never leaves half a file under the name.
