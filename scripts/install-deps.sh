@@ -2,12 +2,17 @@
 # Installs the Debian packages VELDRA needs to build and test, if any are
 # missing. Safe to run again: it does nothing when everything is there.
 #   --fuzz   also clang and its libFuzzer runtime (fuzz/run asks for them;
-#            the tests do not need them)
+#            the tests do not need them) and giflib, which the differential
+#            GIF fuzzer reads the same bytes with
+# The tests check our readers and writers against other programs (netpbm,
+# ImageMagick, libtiff's tools, Pillow through Debian's /usr/bin/python3); a
+# test whose second opinion is missing fails, so they are installed here.
 set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev
-          libgtest-dev libbenchmark-dev libtiff-dev xvfb xauth)
+          libgtest-dev libbenchmark-dev libtiff-dev xvfb xauth
+          netpbm imagemagick libtiff-tools python3 python3-pil)
 if [ "${1:-}" = "--fuzz" ]; then
-  packages+=(clang libclang-rt-14-dev)
+  packages+=(clang libclang-rt-14-dev libgif-dev)
 fi
 missing=()
 for p in "${packages[@]}"; do

@@ -5,11 +5,16 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <system_error>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <map>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -23,7 +28,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kUsage =
+// The largest picture is stated in platform/picture_limits.h; the help says
+// it in words.
+constexpr const char* kUsageHead =
     "Usage: veldra-convert [OPTIONS] INPUT... -o OUTPUT\n"
     "Converts monochrome pictures between the formats VELDRA reads and PNG, PBM\n"
     "and the formats it writes. One input gives one output file; several inputs\n"
@@ -32,12 +39,10 @@ constexpr const char* kUsage =
     "writes standard output.\n"
     "\n"
     "  -o, --output PATH     output file or folder\n"
-    "  --from NAME           input format (mac, pcx, dcx, msp, cut, rle, gif, tiff,\n"
-    "                        gem, vlz, shop, ...); otherwise from the file's first\n"
-    "                        bytes, then its extension\n"
-    "  --to NAME             output format: png (default), pbm, tiff, vlz, mac,\n"
-    "                        macbin (MacPaint with a MacBinary header), pcx, gem,\n"
-    "                        msp, ...; otherwise from the output's extension\n"
+    "  --from NAME           input format (the names below); otherwise from the\n"
+    "                        file's first bytes, then its extension\n"
+    "  --to NAME             output format (the names below; png by default);\n"
+    "                        otherwise from the output's extension\n"
     "  --compression KIND    TIFF output: none (default), packbits, g3, g4\n"
     "  --dither MODE         grey and colour PNG input: threshold (default),\n"
     "                        atkinson, floyd-steinberg\n"
@@ -46,16 +51,64 @@ constexpr const char* kUsage =
     "                        720 (read: from the file's header when not given)\n"
     "  --colour              colour pictures as a palette PNG of their colours\n"
     "  --planes 1|4          colour planes side by side (1) or as lines (4)\n"
-    "  --page N              page of a multi-page file (default 1)\n"
+    "  --page N              page of a multi-page file (default 1; 1 to 65535)\n"
     "  --all-pages           every page, as NAME-pN\n"
     "  --info                print format, size and planes of each input\n"
-    "  --identify            print what each input looks like\n"
-    "  -j N                  files converted at once (default: the cores)\n"
+    "  --identify            print one line for each input:\n"
+    "                          NAME: FORMAT W x H, N pages, P planes|C colours,\n"
+    "                          COMPRESSION, complete|incomplete\n"
+    "                        colours for a picture with a colour table, planes\n"
+    "                        otherwise; \"1 page\" and \"unknown\" compression\n"
+    "                        where the format does not say\n"
+    "  --check               print what the program's FILE/CHECK says of each\n"
+    "                        input (from its first 132 bytes)\n"
+    "  -j N                  files converted at once (default: the cores; 1 to\n"
+    "                        1024)\n"
     "  -q                    quiet: no progress, only errors\n"
     "  -h, --help            this text\n"
     "\n"
+    "The largest picture taken is 2^29 bytes of one-bit bitmap (65536 x 65536\n"
+    "pels, lines counted in whole bytes), no side over 16777215 pels; a larger\n"
+    "one is refused as \"too large (W x H)\". A file that ends early is written\n"
+    "as far as it goes and named incomplete.\n"
+    "\n"
     "Exit status: 0 every file converted, 1 some failed (each named on standard\n"
-    "error, the rest converted), 2 usage error.\n";
+    "error, the rest converted), 2 usage error (nothing converted).\n";
+
+// The names joined, wrapped to the help's width.
+std::string name_list(const std::vector<std::string>& names, const std::string& indent) {
+  std::string text, line = indent;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::string item = names[i] + (i + 1 < names.size() ? "," : "");
+    if (line.size() + 1 + item.size() > 78 && line != indent) {
+      text += line + "\n";
+      line = indent;
+    }
+    line += (line == indent ? "" : " ") + item;
+  }
+  return text + line + "\n";
+}
+
+std::vector<std::string> output_names() {
+  std::vector<std::string> names;
+  for (const auto& f : output_formats()) names.push_back(f.name);
+  return names;
+}
+
+std::string usage_text() {
+  return std::string(kUsageHead) + "\nInput formats (--from):\n" + name_list(input_format_names(), "  ") +
+         "Output formats (--to):\n" + name_list(output_names(), "  ");
+}
+
+// A whole number from `least` to `most`, or nothing (not digits, or out of
+// range however many digits it has).
+std::optional<std::uint32_t> number_in(const std::string& text, std::uint32_t least, std::uint32_t most) {
+  std::uint64_t v = 0;
+  const auto [end, fault] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (text.empty() || fault != std::errc{} || end != text.data() + text.size() || v < least || v > most)
+    return std::nullopt;
+  return static_cast<std::uint32_t>(v);
+}
 
 struct Settings {
   std::vector<std::string> inputs;
@@ -63,18 +116,30 @@ struct Settings {
   std::string from, to;
   WriteOptions write;
   ReadOptions read;
-  bool info = false, identify = false, all_pages = false, quiet = false;
+  bool info = false, identify = false, check = false, all_pages = false, quiet = false;
   int jobs = 0;
 };
+
+// Why a system call failed, for "cannot write PATH: why" (the system's
+// words, as strerror has them, safely from any worker).
+std::string system_reason(int code) {
+  return code ? ": " + std::generic_category().message(code) : std::string();
+}
 
 bool read_all(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error) {
   if (path == "-") {
     bytes.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
     return true;
   }
+  std::error_code folder_ec;
+  if (fs::is_directory(path, folder_ec)) {
+    error = "is a folder, not a picture file";
+    return false;
+  }
+  errno = 0;
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    error = "cannot open " + path;
+    error = "cannot open " + path + system_reason(errno);
     return false;
   }
   // A regular file in one read of its size; anything else (a pipe) as it
@@ -99,32 +164,42 @@ bool read_all(const std::string& path, std::vector<std::uint8_t>& bytes, std::st
 
 // Written under a temporary name beside the output and renamed once
 // complete, so an interrupted run never leaves half a file under the name.
+// A failure says why (permission denied, disk full) as the system puts it.
 bool write_all(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string& error) {
   if (path == "-") {
-    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
-    std::fflush(stdout);
-    return !std::ferror(stdout);
+    errno = 0;
+    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() && std::fflush(stdout) == 0 &&
+                    !std::ferror(stdout);
+    if (!ok) error = "cannot write standard output" + system_reason(errno);
+    return ok;
   }
   fs::path target(path);
   fs::path temporary = target;
   temporary += ".part" + std::to_string(::getpid()) + "-" +
                std::to_string(std::hash<std::thread::id>{}(std::this_thread::get_id()) % 100000);
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-      std::error_code ec;
-      fs::remove(temporary, ec);
-      error = "cannot write " + path;
-      return false;
-    }
+  errno = 0;
+  std::FILE* file = std::fopen(temporary.c_str(), "wb");
+  if (!file) {
+    error = "cannot write " + path + system_reason(errno);
+    return false;
+  }
+  errno = 0;
+  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() && std::fflush(file) == 0;
+  int reason = errno;
+  if (std::fclose(file) != 0 && ok) {
+    ok = false;
+    reason = errno;
   }
   std::error_code ec;
+  if (!ok) {
+    fs::remove(temporary, ec);
+    error = "cannot write " + path + system_reason(reason);
+    return false;
+  }
   fs::rename(temporary, target, ec);
   if (ec) {
+    error = "cannot write " + path + ": " + ec.message();
     fs::remove(temporary, ec);
-    error = "cannot write " + path;
     return false;
   }
   return true;
@@ -140,6 +215,23 @@ std::uint32_t most_pages_of_any_format() {
   std::uint32_t most = 1;
   for (const auto& row : formats::format_table()) most = std::max(most, row.traits.most_pages);
   return most;
+}
+
+std::string counted(std::uint64_t n, const std::string& one, const std::string& many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// The --identify line: NAME: FORMAT W x H, N pages, P planes|C colours,
+// COMPRESSION, complete|incomplete. A format that does not say how many
+// pages it holds counts as one page; one that does not say how it stores
+// the picture says "unknown".
+std::string identify_line(const std::string& input, const Picture& p) {
+  const int b = std::max(1, p.info.bits_per_pel);
+  const std::uint32_t rows = p.info.size.height / static_cast<std::uint32_t>(b);
+  const std::string colours = p.info.colours.empty() ? describe_planes(p) : counted(p.info.colours.size(), "colour", "colours");
+  return input + ": " + p.format + " " + std::to_string(p.info.size.pels()) + " x " + std::to_string(rows) + ", " +
+         counted(std::max<std::uint32_t>(1, p.info.pages), "page", "pages") + ", " + colours + ", " +
+         (p.info.compression.empty() ? "unknown" : p.info.compression) + ", " + (p.complete ? "complete" : "incomplete") + "\n";
 }
 
 struct Outcome {
@@ -160,7 +252,7 @@ Outcome convert_one(const Settings& s, const std::string& input, const std::stri
   std::vector<std::uint8_t> bytes;
   std::string error;
   if (!read_all(input, bytes, error)) return {false, input + ": " + error, {}};
-  if (s.identify) {
+  if (s.check) {
     o.report = input + ":" + identify_bytes(bytes) + "\n";
     return o;
   }
@@ -186,6 +278,11 @@ Outcome convert_one(const Settings& s, const std::string& input, const std::stri
     // goes on to the last of them.
     const bool counted_pages = picture->row && picture->row->id == formats::FormatId::Tiff && picture->info.pages > 0;
     if (s.all_pages && counted_pages) pages = std::max(pages, picture->info.pages);
+    if (s.identify) {
+      o.report += identify_line(input + (s.all_pages ? " page " + std::to_string(page) : ""), *picture);
+      if (!s.all_pages) return o;
+      continue;
+    }
     if (s.info) {
       o.report += input + (s.all_pages ? " page " + std::to_string(page) : "") + ": " + picture->format + ", " +
                   std::to_string(picture->info.size.pels()) + " x " + std::to_string(picture->info.size.height) +
@@ -201,6 +298,15 @@ Outcome convert_one(const Settings& s, const std::string& input, const std::stri
     if (s.all_pages && output != "-") {
       fs::path p(output);
       target = (p.parent_path() / (p.stem().string() + "-p" + std::to_string(page) + p.extension().string())).string();
+    }
+    if (picture->bitmap.height == 0 && !picture->complete) {
+      // Nothing to write: say so, with the size the header promised.
+      return {false,
+              input + ": incomplete (" + picture->format + ": " +
+                  (picture->problem.empty() ? "the body ends early" : picture->problem) + ", before the first line of the " +
+                  std::to_string(picture->info.size.pels()) + " x " + std::to_string(picture->info.size.height) +
+                  " picture); nothing to write",
+              {}};
     }
     if (!write_page(*picture, target)) return {false, input + ": " + error, {}};
     if (!picture->complete) {
@@ -234,12 +340,15 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     };
     std::string v;
     if (a == "-h" || a == "--help") {
-      out << kUsage;
+      out << usage_text();
       return 0;
     } else if (a == "-o" || a == "--output") {
       if (!value(s.output)) return usage(a + " needs a path");
     } else if (a == "--from") {
       if (!value(s.read.from)) return usage("--from needs a format name");
+      if (!known_input_format(s.read.from))
+        return usage("no reader for the format '" + s.read.from + "'; --from takes:\n" +
+                     name_list(input_format_names(), "  "));
     } else if (a == "--to") {
       if (!value(s.to)) return usage("--to needs a format name");
     } else if (a == "--compression") {
@@ -260,23 +369,25 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
       s.write.colour = true;
     } else if (a == "--planes") {
       if (!value(v) || (v != "1" && v != "4")) return usage("--planes takes 1 or 4");
-      s.read.planes = std::stoi(v);
+      s.read.planes = v == "4" ? 4 : 1;
     } else if (a == "--page") {
-      if (!value(v) || v.empty() || v.find_first_not_of("0123456789") != std::string::npos) return usage("--page takes a number");
-      s.read.page = v;
+      if (!value(v) || !number_in(v, 1, 65535)) return usage("--page takes a page number from 1 to 65535");
+      s.read.page = std::to_string(*number_in(v, 1, 65535));
     } else if (a == "--all-pages") {
       s.all_pages = true;
     } else if (a == "--info") {
       s.info = true;
     } else if (a == "--identify") {
       s.identify = true;
+    } else if (a == "--check") {
+      s.check = true;
     } else if (a == "-q" || a == "--quiet") {
       s.quiet = true;
     } else if (a == "-j" || a.rfind("-j", 0) == 0) {
       if (a == "-j" ? !value(v) : (v = a.substr(2), false)) return usage("-j needs a number");
-      if (v.empty() || v.find_first_not_of("0123456789") != std::string::npos || std::stoi(v) < 1)
-        return usage("-j takes a number of files");
-      s.jobs = std::stoi(v);
+      const auto jobs = number_in(v, 1, 1024);
+      if (!jobs) return usage("-j takes a number of files from 1 to 1024, not '" + v + "'");
+      s.jobs = static_cast<int>(*jobs);
     } else if (a.size() > 1 && a[0] == '-' && a != "-") {
       return usage("unknown option " + a);
     } else {
@@ -288,7 +399,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     s.read.planes = 4;
     s.read.colour = true;
   }
-  const bool report_only = s.info || s.identify;
+  const bool report_only = s.info || s.identify || s.check;
   if (!report_only && s.output.empty()) return usage("no output (-o)");
 
   // The output format and the output names.
@@ -299,7 +410,8 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
       const std::string ext = to_folder || s.output == "-" ? "" : fs::path(s.output).extension().string();
       s.to = ext.size() > 1 ? ext.substr(1) : "png";
     }
-    if (!output_format(s.to)) return usage("no writer for the format '" + s.to + "'");
+    if (!output_format(s.to))
+      return usage("no writer for the format '" + s.to + "'; --to takes:\n" + name_list(output_names(), "  "));
     s.write.to = s.to;
     if (to_folder) {
       if (s.output == "-") return usage("several inputs cannot go to standard output");
@@ -314,6 +426,19 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     const std::string stem = input == "-" ? "stdin" : fs::path(input).stem().string();
     return (fs::path(s.output) / (stem + "." + extension)).string();
   };
+
+  // Two inputs that would be written under one name: one would be lost (and
+  // under -j the two would race), so the batch stops before it starts.
+  if (!report_only && s.output != "-") {
+    std::map<std::string, const std::string*> written_by;
+    for (const auto& input : s.inputs) {
+      const std::string name = fs::path(output_name(input)).lexically_normal().string();
+      const auto [at, fresh] = written_by.emplace(name, &input);
+      if (!fresh)
+        return usage(*at->second + " and " + input + " would both be written to " + output_name(input) +
+                     "; convert them separately or rename one");
+    }
+  }
 
   // The batch.
   const std::size_t n = s.inputs.size();
@@ -333,7 +458,15 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     for (;;) {
       const std::size_t i = next++;
       if (i >= n) return;
-      outcomes[i] = convert_one(s, s.inputs[i], output_name(s.inputs[i]));
+      // Whatever goes wrong in one file is that file's failure, never the
+      // end of the batch.
+      try {
+        outcomes[i] = convert_one(s, s.inputs[i], output_name(s.inputs[i]));
+      } catch (const std::bad_alloc&) {
+        outcomes[i] = {false, s.inputs[i] + ": not enough memory", {}};
+      } catch (const std::exception& e) {
+        outcomes[i] = {false, s.inputs[i] + ": " + e.what(), {}};
+      }
       ++finished;
       if (show_progress) draw_progress();
     }

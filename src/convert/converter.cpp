@@ -88,11 +88,32 @@ std::optional<int> layout_named(const std::string& name) {
   return std::nullopt;
 }
 
+namespace {
+
+bool is_host_image_name(const std::string& lowered) {
+  return lowered == "png" || lowered == "pbm" || lowered == "pgm" || lowered == "ppm" || lowered == "pnm";
+}
+
+}  // namespace
+
+std::vector<std::string> input_format_names() {
+  std::vector<std::string> names = {"png", "pbm", "pgm", "ppm", "pnm"};
+  for (const auto& row : formats::format_table())
+    if (row.reads()) names.emplace_back(row.name);
+  return names;
+}
+
+bool known_input_format(const std::string& name) {
+  if (is_host_image_name(lower(name))) return true;
+  const formats::FormatRow* row = formats::find_format(lower(name));
+  return row && row->reads();
+}
+
 std::optional<InputChoice> choose_input(std::span<const std::uint8_t> bytes, const std::string& file_name,
                                         const std::string& from, std::string& error) {
   if (!from.empty()) {
     const std::string f = lower(from);
-    if (f == "png" || f == "pbm" || f == "pgm" || f == "ppm" || f == "pnm") return InputChoice{InputKind::HostImage};
+    if (is_host_image_name(f)) return InputChoice{InputKind::HostImage};
     const formats::FormatRow* row = formats::find_format(f);
     if (!row || !row->reads()) {
       error = "no reader for the format '" + from + "'";
@@ -118,10 +139,18 @@ std::optional<Picture> read_picture(std::span<const std::uint8_t> bytes, const s
   if (!choice) return std::nullopt;
   Picture picture;
   if (choice->kind == InputKind::HostImage) {
-    auto image = platform::decode_host_image(bytes, error);
+    // A file that ends early is written as far as it goes, as every
+    // format's is.
+    auto image = platform::decode_host_image(bytes, error, platform::ShortData::KeepRows);
     if (!image) return std::nullopt;
     picture.format = "png";
-    if (bytes.size() > 1 && bytes[0] == 'P') picture.format = "pbm";
+    picture.info.compression = "Deflate";
+    if (bytes.size() > 1 && bytes[0] == 'P') {
+      picture.format = "pbm";
+      picture.info.compression = "none";
+    }
+    picture.complete = image->complete;
+    picture.problem = image->problem;
     picture.bitmap.width_bytes = static_cast<std::uint32_t>(image->width + 7) / 8;
     picture.bitmap.width_pels = static_cast<std::uint32_t>(image->width);
     picture.bitmap.height = static_cast<std::uint32_t>(image->height);
@@ -156,7 +185,7 @@ std::optional<Picture> read_picture(std::span<const std::uint8_t> bytes, const s
     settings.window.height_lines = page->height - 1;
   }
   auto decoded = formats::decode_to_bitmap(*reader, row->header_length, source, answers, settings,
-                                           surface ? &*surface : nullptr);
+                                           surface ? &*surface : nullptr, formats::SizeCheck::Largest);
   if (page) decoded.bitmap = std::move(*page);
   if (decoded.result.refused_header()) {
     error = std::string(row->name) + ": " +

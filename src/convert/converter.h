@@ -27,6 +27,12 @@ struct InputChoice {
 std::optional<InputChoice> choose_input(std::span<const std::uint8_t> bytes, const std::string& file_name,
                                         const std::string& from, std::string& error);
 
+// The names --from takes (png, pbm, pgm, ppm, pnm, then every format with a
+// reader, in the table's order), and whether a name (any case, or an alias
+// or default extension of a format) is one of them.
+std::vector<std::string> input_format_names();
+bool known_input_format(const std::string& name);
+
 struct ReadOptions {
   std::string from;
   platform::Dither dither = platform::Dither::Threshold;

@@ -8,21 +8,24 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/picture_limits.h"
+
 namespace veldra::platform {
 
 namespace {
 
-// Pictures larger than this are refused rather than allocated.
-constexpr std::uint64_t kMaxPels = std::uint64_t{1} << 31;
-
 struct MemoryReader {
   std::span<const std::uint8_t> bytes;
   std::size_t at = 0;
+  bool ran_out = false;  // the data ended before libpng had what it asked for
 };
 
 void read_from_memory(png_structp png, png_bytep out, png_size_t n) {
   auto* reader = static_cast<MemoryReader*>(png_get_io_ptr(png));
-  if (reader->bytes.size() - reader->at < n) png_error(png, "the PNG data end early");
+  if (reader->bytes.size() - reader->at < n) {
+    reader->ran_out = true;
+    png_error(png, "the PNG data end early");
+  }
   std::memcpy(out, reader->bytes.data() + reader->at, n);
   reader->at += n;
 }
@@ -43,10 +46,41 @@ void quiet_warning(png_structp, png_const_charp) {}
 // that is set before the jump point and never changed after it.
 struct PngReadState {
   GreyImage image;
-  std::vector<std::uint8_t> rgba;
+  // 8-bit RGBA lines, each made when the reading first reaches it, so that
+  // memory grows with the data rather than with what the header claims.
+  std::vector<std::vector<std::uint8_t>> rgba;
+  bool header_read = false;
+  int pass = 0;                  // the interlace pass being read
+  std::uint32_t first_pass_rows = 0;  // lines the first pass finished
+  bool all_rows = false;         // every pass of every line was read
 };
 
-std::optional<GreyImage> decode_png(std::span<const std::uint8_t> bytes, std::string& error) {
+// The grey of each pel kept: Rec. 601 luma, then transparency over white.
+void make_grey(PngReadState& state, std::uint32_t width, std::uint32_t lines) {
+  GreyImage& image = state.image;
+  image.grey.resize(std::size_t{width} * lines);
+  for (std::uint32_t y = 0; y < lines; ++y)
+    for (std::uint32_t x = 0; x < width; ++x) {
+      const std::uint8_t* p = &state.rgba[y][std::size_t{x} * 4];
+      const unsigned luma = (299u * p[0] + 587u * p[1] + 114u * p[2] + 500u) / 1000u;
+      image.grey[std::size_t{y} * width + x] =
+          static_cast<std::uint8_t>((luma * p[3] + 255u * (255u - p[3]) + 127u) / 255u);
+    }
+}
+
+std::optional<GreyImage> decode_png(std::span<const std::uint8_t> bytes, std::string& error, ShortData short_data) {
+  // The size first, from the header chunk, so that a picture too large is
+  // refused by its size and not as a damaged file.
+  if (bytes.size() >= 24 && std::memcmp(bytes.data() + 12, "IHDR", 4) == 0) {
+    const auto be = [&](std::size_t at) {
+      return std::uint32_t{bytes[at]} << 24 | std::uint32_t{bytes[at + 1]} << 16 | std::uint32_t{bytes[at + 2]} << 8 |
+             std::uint32_t{bytes[at + 3]};
+    };
+    if (picture_too_large(be(16), be(20))) {
+      error = too_large_message(be(16), be(20));
+      return std::nullopt;
+    }
+  }
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, throw_error, quiet_warning);
   if (!png) {
     error = "cannot start the PNG reader";
@@ -57,15 +91,38 @@ std::optional<GreyImage> decode_png(std::span<const std::uint8_t> bytes, std::st
   const auto state = std::make_unique<PngReadState>();
   if (!info || setjmp(png_jmpbuf(png))) {
     png_destroy_read_struct(&png, &info, nullptr);
+    GreyImage& image = state->image;
+    const auto width = static_cast<std::uint32_t>(image.width);
+    // The lines that arrived: every line once the first pass of an
+    // interlaced picture is over (its later passes only fill in pels).
+    const std::uint32_t lines = state->all_rows || state->pass > 0 ? static_cast<std::uint32_t>(image.height)
+                                                                    : state->first_pass_rows;
+    if (short_data == ShortData::KeepRows && state->header_read) {
+      const char* why = reader.ran_out ? "the PNG data end early" : "damaged PNG data";
+      if (lines == 0) {
+        error = std::string(why) + ", before the first line of the " + std::to_string(image.width) + " x " +
+                std::to_string(image.height) + " picture";
+        return std::nullopt;
+      }
+      make_grey(*state, width, lines);
+      // Only the end of the file is missing: the picture is whole.
+      image.complete = state->all_rows;
+      if (!image.complete) image.problem = why;
+      image.height = static_cast<int>(lines);
+      return std::move(image);
+    }
     error = "damaged PNG file";
     return std::nullopt;
   }
   png_set_read_fn(png, &reader, read_from_memory);
-  png_set_user_limits(png, 65535, 65535);
+  // The image data in small reads, so that a file cut inside them gives
+  // the lines before the cut (libpng asks for 8 KB at a time otherwise).
+  if (short_data == ShortData::KeepRows) png_set_compression_buffer_size(png, 64);
+  png_set_user_limits(png, static_cast<png_uint_32>(kLongestSide), static_cast<png_uint_32>(kLongestSide));
   png_read_info(png, info);
   const png_uint_32 width = png_get_image_width(png, info);
   const png_uint_32 height = png_get_image_height(png, info);
-  if (std::uint64_t{width} * height > kMaxPels) png_error(png, "too large");
+  if (picture_too_large(width, height)) png_error(png, "too large");
   GreyImage& image = state->image;
   png_uint_32 res_x = 0, res_y = 0;
   int unit = 0;
@@ -80,19 +137,21 @@ std::optional<GreyImage> decode_png(std::span<const std::uint8_t> bytes, std::st
   png_read_update_info(png, info);
   image.width = static_cast<int>(width);
   image.height = static_cast<int>(height);
-  state->rgba.resize(std::size_t{width} * height * 4);
-  for (int pass = 0; pass < passes; ++pass)
-    for (png_uint_32 y = 0; y < height; ++y)
-      png_read_row(png, state->rgba.data() + std::size_t{y} * width * 4, nullptr);
+  state->header_read = true;
+  for (int pass = 0; pass < passes; ++pass) {
+    state->pass = pass;
+    for (png_uint_32 y = 0; y < height; ++y) {
+      // Transparent black until read: white, for the pels an interlaced
+      // picture that ends early never gets.
+      if (y >= state->rgba.size()) state->rgba.emplace_back(std::size_t{width} * 4, 0);
+      png_read_row(png, state->rgba[y].data(), nullptr);
+      if (pass == 0) state->first_pass_rows = y + 1;
+    }
+  }
+  state->all_rows = true;
   png_read_end(png, nullptr);
   png_destroy_read_struct(&png, &info, nullptr);
-  image.grey.resize(std::size_t{width} * height);
-  for (std::size_t i = 0; i < image.grey.size(); ++i) {
-    const std::uint8_t* p = &state->rgba[i * 4];
-    // Rec. 601 luma, then transparency over white.
-    const unsigned luma = (299u * p[0] + 587u * p[1] + 114u * p[2] + 500u) / 1000u;
-    image.grey[i] = static_cast<std::uint8_t>((luma * p[3] + 255u * (255u - p[3]) + 127u) / 255u);
-  }
+  make_grey(*state, width, height);
   return std::move(image);
 }
 
@@ -100,13 +159,14 @@ std::optional<GreyImage> decode_png(std::span<const std::uint8_t> bytes, std::st
 class PnmScanner {
  public:
   explicit PnmScanner(std::span<const std::uint8_t> bytes) : m_bytes(bytes) {}
-  bool number(std::uint32_t& value) {
+  // A decimal number up to `most`; false past it.
+  bool number(std::uint32_t& value, std::uint32_t most = 0xFFFFFF) {
     skip_space();
     if (m_at >= m_bytes.size() || !std::isdigit(m_bytes[m_at])) return false;
     std::uint64_t v = 0;
     while (m_at < m_bytes.size() && std::isdigit(m_bytes[m_at])) {
       v = v * 10 + (m_bytes[m_at++] - '0');
-      if (v > 0xFFFFFFu) return false;
+      if (v > most) return false;
     }
     value = static_cast<std::uint32_t>(v);
     return true;
@@ -141,13 +201,18 @@ class PnmScanner {
   std::size_t m_at = 2;
 };
 
-std::optional<GreyImage> decode_pnm(std::span<const std::uint8_t> bytes, std::string& error) {
+std::optional<GreyImage> decode_pnm(std::span<const std::uint8_t> bytes, std::string& error, ShortData short_data) {
   const char kind = static_cast<char>(bytes[1]);
   PnmScanner scan(bytes);
   std::uint32_t width = 0, height = 0, maxval = 1;
-  if (!scan.number(width) || !scan.number(height) || width == 0 || height == 0 ||
-      std::uint64_t{width} * height > kMaxPels) {
+  // Sides past any the converter takes are still read, so that the size
+  // check can name them; past 32 bits the header is damaged.
+  if (!scan.number(width, 0xFFFFFFFF) || !scan.number(height, 0xFFFFFFFF) || width == 0 || height == 0) {
     error = "damaged netpbm header";
+    return std::nullopt;
+  }
+  if (picture_too_large(width, height)) {
+    error = too_large_message(width, height);
     return std::nullopt;
   }
   const bool bitmap = kind == '1' || kind == '4';
@@ -155,6 +220,7 @@ std::optional<GreyImage> decode_pnm(std::span<const std::uint8_t> bytes, std::st
     error = "damaged netpbm header";
     return std::nullopt;
   }
+  const bool keep_rows = short_data == ShortData::KeepRows;
   const int channels = (kind == '3' || kind == '6') ? 3 : 1;
   const std::uint64_t pels = std::uint64_t{width} * height;
   // Even the smallest encoding needs this many bytes; a header that claims
@@ -162,37 +228,67 @@ std::optional<GreyImage> decode_pnm(std::span<const std::uint8_t> bytes, std::st
   const std::uint64_t least = kind == '4' ? (width + 7) / 8 * std::uint64_t{height}
                               : kind == '5' || kind == '6' ? pels * channels * (maxval > 255 ? 2 : 1)
                                                            : pels * channels;
-  if (least > bytes.size()) {
+  if (!keep_rows && least > bytes.size()) {
     error = "netpbm data end early";
     return std::nullopt;
   }
+  const bool raw = kind >= '4';
+  if (raw) scan.end_of_header();
+  const auto data = scan.rest();
+  const std::size_t sample = maxval > 255 ? 2 : 1;
+  // The pels the data can hold at most (a plain file takes a byte or more
+  // a pel), in whole lines: all that is allocated, whatever the header says.
+  const std::uint64_t room = kind == '4'   ? std::uint64_t{data.size()} * 8
+                             : raw         ? data.size() / (channels * sample) + 1
+                                           : std::uint64_t{data.size()};
+  const std::uint64_t room_lines = std::min<std::uint64_t>(height, (room + width - 1) / width);
   GreyImage image;
   image.width = static_cast<int>(width);
   image.height = static_cast<int>(height);
-  image.grey.resize(pels);
+  image.grey.assign(static_cast<std::size_t>(room_lines * width), 255);
+  // The data end after `done` pels: refused, or the lines they reach, the
+  // rest of the last one white.
+  auto ended = [&](std::uint64_t done, const char* why) -> std::optional<GreyImage> {
+    const std::uint64_t lines = (done + width - 1) / width;
+    if (!keep_rows || lines == 0) {
+      error = why;
+      if (keep_rows)
+        error += ", before the first line of the " + std::to_string(width) + " x " + std::to_string(height) +
+                 " picture";
+      return std::nullopt;
+    }
+    image.height = static_cast<int>(lines);
+    image.grey.resize(static_cast<std::size_t>(lines * width));
+    image.complete = false;
+    image.problem = why;
+    return std::move(image);
+  };
   auto grey_of = [&](std::uint32_t v) {
     return static_cast<std::uint8_t>(std::min<std::uint64_t>(255, (std::uint64_t{v} * 255 + maxval / 2) / maxval));
   };
   if (kind == '4') {
-    scan.end_of_header();
-    auto data = scan.rest();
     const std::size_t stride = (width + 7) / 8;
-    if (data.size() < stride * height) {
+    const std::uint64_t whole = std::uint64_t{stride} * height;
+    if (!keep_rows && data.size() < whole) {
       error = "PBM data end early";
       return std::nullopt;
     }
-    for (std::uint32_t y = 0; y < height; ++y)
-      for (std::uint32_t x = 0; x < width; ++x)
-        image.grey[std::size_t{y} * width + x] = (data[y * stride + x / 8] >> (7 - x % 8)) & 1 ? 0 : 255;
+    for (std::uint32_t y = 0; y < room_lines; ++y)
+      for (std::uint32_t x = 0; x < width; ++x) {
+        const std::uint64_t at = std::uint64_t{y} * stride + x / 8;
+        if (at >= data.size()) break;
+        image.grey[std::size_t{y} * width + x] = (data[at] >> (7 - x % 8)) & 1 ? 0 : 255;
+      }
+    if (data.size() < whole) {
+      const std::uint64_t in_last = std::min<std::uint64_t>(width, data.size() % stride * 8);
+      return ended(data.size() / stride * width + in_last, "PBM data end early");
+    }
     return image;
   }
   if (kind == '1') {
     for (std::uint64_t i = 0; i < pels; ++i) {
-      const int b = scan.bit();
-      if (b < 0) {
-        error = "PBM data end early";
-        return std::nullopt;
-      }
+      const int b = i < image.grey.size() ? scan.bit() : -1;
+      if (b < 0) return ended(i, "PBM data end early");
       image.grey[i] = b ? 0 : 255;
     }
     return image;
@@ -201,23 +297,14 @@ std::optional<GreyImage> decode_pnm(std::span<const std::uint8_t> bytes, std::st
     for (std::uint64_t i = 0; i < pels; ++i) {
       std::uint32_t c[3] = {0, 0, 0};
       for (int k = 0; k < channels; ++k)
-        if (!scan.number(c[k])) {
-          error = "netpbm data end early";
-          return std::nullopt;
-        }
+        if (i >= image.grey.size() || !scan.number(c[k])) return ended(i, "netpbm data end early");
       const std::uint32_t v = channels == 1 ? c[0] : (299 * c[0] + 587 * c[1] + 114 * c[2] + 500) / 1000;
       image.grey[i] = grey_of(std::min(v, maxval));
     }
     return image;
   }
-  scan.end_of_header();
-  auto data = scan.rest();
-  const std::size_t sample = maxval > 255 ? 2 : 1;
-  if (data.size() < pels * channels * sample) {
-    error = "netpbm data end early";
-    return std::nullopt;
-  }
-  for (std::uint64_t i = 0; i < pels; ++i) {
+  const std::uint64_t arrived = std::min<std::uint64_t>(pels, data.size() / (channels * sample));
+  for (std::uint64_t i = 0; i < arrived; ++i) {
     std::uint32_t c[3] = {0, 0, 0};
     for (int k = 0; k < channels; ++k) {
       const std::size_t at = (i * channels + k) * sample;
@@ -226,6 +313,7 @@ std::optional<GreyImage> decode_pnm(std::span<const std::uint8_t> bytes, std::st
     const std::uint32_t v = channels == 1 ? c[0] : (299 * c[0] + 587 * c[1] + 114 * c[2] + 500) / 1000;
     image.grey[i] = grey_of(std::min(v, maxval));
   }
+  if (arrived < pels) return ended(arrived, "netpbm data end early");
   return image;
 }
 
@@ -243,9 +331,10 @@ bool is_pnm(std::span<const std::uint8_t> head) {
 
 bool looks_like_host_image(std::span<const std::uint8_t> head) { return is_png(head) || is_pnm(head); }
 
-std::optional<GreyImage> decode_host_image(std::span<const std::uint8_t> bytes, std::string& error) {
-  if (is_png(bytes)) return decode_png(bytes, error);
-  if (is_pnm(bytes)) return decode_pnm(bytes, error);
+std::optional<GreyImage> decode_host_image(std::span<const std::uint8_t> bytes, std::string& error,
+                                           ShortData short_data) {
+  if (is_png(bytes)) return decode_png(bytes, error, short_data);
+  if (is_pnm(bytes)) return decode_pnm(bytes, error, short_data);
   error = "neither PNG nor PBM";
   return std::nullopt;
 }

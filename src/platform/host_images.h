@@ -19,12 +19,25 @@ struct GreyImage {
   int height = 0;
   std::vector<std::uint8_t> grey;  // width x height, 0 black .. 255 white
   double dpi = 0;                  // resolution the file states, 0 when none
+  // False when the data end (or break) before the last line: `height` is
+  // then the lines that arrived, the last one white where its pels are
+  // missing, and `problem` says what happened.
+  bool complete = true;
+  std::string problem;
+};
+
+// What to do with a file whose data end before its last line.
+enum class ShortData {
+  Refuse,    // no picture, a message
+  KeepRows,  // the lines that arrived, marked incomplete (the converter)
 };
 
 // A PNG of any kind (transparent parts over white) or a PBM, PGM or PPM
 // (plain or raw). Empty with a message in `error` when the bytes are none of
-// these or are damaged.
-std::optional<GreyImage> decode_host_image(std::span<const std::uint8_t> bytes, std::string& error);
+// these, are damaged, end before the first line, or state a picture larger
+// than the largest (platform/picture_limits.h: "too large (W x H): ...").
+std::optional<GreyImage> decode_host_image(std::span<const std::uint8_t> bytes, std::string& error,
+                                           ShortData short_data = ShortData::Refuse);
 bool looks_like_host_image(std::span<const std::uint8_t> head);
 
 enum class Dither {

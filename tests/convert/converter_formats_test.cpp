@@ -187,16 +187,18 @@ TEST(ConverterFormatsTest, PbmOutputIsWhatNetpbmReads) {
   int compared = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fixture);
-    if (std::system((std::string("command -v ") + c.tool + " >/dev/null 2>&1").c_str()) != 0) continue;
+    // A missing second opinion is a failure: scripts/install-deps.sh installs netpbm.
+    ASSERT_EQ(std::system((std::string("command -v ") + c.tool + " >/dev/null 2>&1").c_str()), 0)
+        << "netpbm's " << c.tool << " is not installed (scripts/install-deps.sh)";
     const fs::path theirs = fs::temp_directory_path() / ("veldra-netpbm-" + std::to_string(::getpid()) + ".pnm");
     const std::string command = std::string(c.tool) + " '" + test::fixture_path(c.fixture).string() + "' 2>/dev/null | ppmtopgm 2>/dev/null | pgmtopbm -threshold 2>/dev/null > '" + theirs.string() + "'";
-    if (std::system(command.c_str()) != 0) continue;
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
     std::ifstream in(theirs, std::ios::binary);
     std::vector<std::uint8_t> pbm{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     fs::remove(theirs);
     std::string error;
     auto reference = platform::decode_host_image(pbm, error);
-    if (!reference) continue;  // that tool's output is not a picture here
+    ASSERT_TRUE(reference) << c.tool << " gave no picture: " << error;
     auto picture = read_picture(test::read_fixture(c.fixture), c.fixture, {}, error);
     ASSERT_TRUE(picture) << error;
     WriteOptions w;
@@ -210,7 +212,6 @@ TEST(ConverterFormatsTest, PbmOutputIsWhatNetpbmReads) {
     EXPECT_EQ(mine->grey, reference->grey);
     ++compared;
   }
-  if (compared == 0) GTEST_SKIP() << "netpbm is not installed";
   EXPECT_EQ(compared, static_cast<int>(std::size(cases)));
 }
 

@@ -189,7 +189,7 @@ TEST(GemTest, WriterRoundTripWithReplicationAndPatterns) {
 // netpbm reads our files as the picture we wrote (where netpbm is installed).
 TEST(GemTest, WriterFilesReadByGemtopbm) {
   const std::filesystem::path tool = "/usr/bin/gemtopbm";
-  if (!std::filesystem::exists(tool)) GTEST_SKIP() << "netpbm's gemtopbm is not installed";
+  ASSERT_TRUE(std::filesystem::exists(tool)) << "netpbm's gemtopbm is not installed (scripts/install-deps.sh)";
   Bitmap b = scrambled(9, 70, 3);
   b.width_pels = 67;
   for (std::uint32_t y = 20; y < 50; ++y) std::memcpy(b.line(y), b.line(19), 9);

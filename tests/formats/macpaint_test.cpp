@@ -148,7 +148,7 @@ TEST(MacPaintTest, WrittenPicturesReadBackBitExact) {
 }
 
 TEST(MacPaintTest, NetpbmReadsWhatWeWrite) {
-  if (!test::have_program("/usr/bin/macptopbm")) GTEST_SKIP() << "netpbm is not installed";
+  ASSERT_TRUE(test::have_program("/usr/bin/macptopbm")) << "netpbm is not installed (scripts/install-deps.sh)";
   Bitmap picture = test::test_bitmap(576, 720);
   for (int variant : {0, 1}) {
     SCOPED_TRACE(variant);

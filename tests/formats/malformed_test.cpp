@@ -144,6 +144,14 @@ TEST_P(MalformedTest, ConverterNamesTheFault) {
     std::vector<std::string> named;
     if (f.expect == "refused") named = {f.row + ": "};
     if (f.expect == "ended") named = {"incomplete (", "an empty picture cannot be written"};
+    // A header larger than the largest picture the converter takes is
+    // refused by its size, whatever the body holds.
+    const std::vector<std::uint8_t> bytes = test::read_fixture("malformed/" + f.path);
+    MemorySource source(bytes);
+    FixedAnswers answers(true);
+    const auto sized = decode_to_bitmap(*find_format(f.row)->make_reader(), find_format(f.row)->header_length, source,
+                                        answers, {}, nullptr, SizeCheck::Largest);
+    if (sized.result.detail.rfind("too large (", 0) == 0) named = {f.row + ": too large ("};
     if (f.expect == "empty") named = {"an empty picture cannot be written"};
     EXPECT_TRUE(std::any_of(named.begin(), named.end(),
                             [&](const std::string& n) { return run.errors.find(n) != std::string::npos; }))

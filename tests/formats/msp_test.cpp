@@ -92,13 +92,14 @@ TEST(MspTest, WrittenPicturesReadBackAndThroughPillow) {
     DecodedPicture d = decode_as(FormatId::Msp, *bytes);
     ASSERT_TRUE(d.result.is_complete());
     EXPECT_EQ(d.bitmap.bytes, picture.bytes);
-    if (!test::have_program("/usr/bin/python3")) continue;
+    // Debian's interpreter, which sees Debian's Pillow (scripts/install-deps.sh).
+    ASSERT_TRUE(test::have_program("/usr/bin/python3")) << "Debian's python3 is not installed";
     // Pillow shows it as a PBM: black where the page is dark.
     auto pbm = test::run_other_program(
         "/usr/bin/python3 -c 'import sys; from PIL import Image; "
         "Image.open(sys.argv[1]).save(sys.stdout.buffer, \"PPM\")'",
         *bytes, ".msp");
-    if (pbm.empty()) continue;  // no Pillow
+    ASSERT_FALSE(pbm.empty()) << "Pillow (python3-pil) is not installed";
     test::Pnm shown = parse_pnm(pbm);
     ASSERT_EQ(shown.width, width);
     EXPECT_EQ(test::differing_pels(picture, 0, 0, shown), 0u);

@@ -260,7 +260,7 @@ TEST(PcxTest, WrittenPicturesReadBackAndThroughNetpbm) {
     for (std::uint32_t y = 0; y < 40; ++y) {
       for (std::uint32_t x = 0; x < width; ++x) ASSERT_EQ(d.bitmap.pel(x, y), picture.pel(x, y));
     }
-    if (!test::have_program("/usr/bin/pcxtoppm")) continue;
+    ASSERT_TRUE(test::have_program("/usr/bin/pcxtoppm")) << "netpbm's pcxtoppm is not installed (scripts/install-deps.sh)";
     auto shown = test::run_other_program("pcxtoppm", *bytes, ".pcx");
     ASSERT_FALSE(shown.empty());
     test::Pnm ppm = parse_pnm(shown);

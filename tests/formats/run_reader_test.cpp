@@ -93,6 +93,64 @@ TEST(RunReaderTest, StepsAndHooksInOrder) {
   EXPECT_EQ(traced_run("AB", true).result.detail, "the file is shorter than its header");
 }
 
+// States the size it was made with and delivers no body at all.
+class SizeReader final : public Reader {
+ public:
+  SizeReader(std::uint32_t width_pels, std::uint32_t lines, bool& body_read)
+      : m_size{(width_pels + 7) / 8, width_pels, lines}, m_body_read(body_read) {}
+  ReadResult check_header(std::span<const std::uint8_t>, ReadContext&, HeaderInfo& info) override {
+    info.size = m_size;
+    return ReadResult::complete();
+  }
+  ReadResult decode_body(ReadContext&) override {
+    m_body_read = true;
+    return ReadResult::ended_early("no body");
+  }
+
+ private:
+  PictureSize m_size;
+  bool& m_body_read;
+};
+
+// A whole-picture read refuses a header larger than the largest picture by
+// its size, before the body; one at the limit is read.
+TEST(RunReaderTest, WholePictureReadsRefuseTooLargeHeadersBySize) {
+  struct Case {
+    std::uint32_t width, lines;
+    bool refused;
+  };
+  const Case cases[] = {
+      {65536, 65536, false}, {65535, 65535, false}, {65537, 65536, true},
+      {65536, 65537, true},  {16777215, 1, false},  {16777216, 1, true},
+      {8, 16777216, true},   {100000, 100000, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.lines));
+    bool body_read = false;
+    SizeReader reader(c.width, c.lines, body_read);
+    const std::vector<std::uint8_t> bytes = {1, 2, 3};
+    MemorySource source(bytes);
+    FixedAnswers answers;
+    DecodedPicture d = decode_to_bitmap(reader, 3, source, answers, {}, nullptr, SizeCheck::Largest);
+    EXPECT_EQ(d.result.refused_header(), c.refused);
+    EXPECT_EQ(body_read, !c.refused);
+    if (c.refused) {
+      EXPECT_EQ(d.result.detail.rfind("too large (" + std::to_string(c.width) + " x " + std::to_string(c.lines) + ")", 0), 0u)
+          << d.result.detail;
+    }
+    EXPECT_TRUE(d.bitmap.bytes.empty());
+  }
+  // Without the check (the tests and fuzzers) any size is read as far as
+  // the body goes.
+  bool body_read = false;
+  SizeReader reader(100000, 100000, body_read);
+  const std::vector<std::uint8_t> bytes = {1, 2, 3};
+  MemorySource source(bytes);
+  FixedAnswers answers;
+  EXPECT_EQ(decode_to_bitmap(reader, 3, source, answers).result.status, ReadStatus::EndedEarly);
+  EXPECT_TRUE(body_read);
+}
+
 // A disk that is full after `room` bytes.
 class FullSink final : public ByteSink {
  public:

@@ -47,6 +47,7 @@ class BsaveReader final : public Reader {
       return ReadResult::refused("the screen segment is not the layout's");
     }
     info.size = {m_layout->bytes_per_line, m_layout->bytes_per_line * 8, m_layout->lines};
+    info.compression = "none";
     return ReadResult::complete();
   }
 

@@ -27,6 +27,7 @@ class CutReader final : public Reader {
     const std::uint32_t width = le16(&header[0]), height = le16(&header[2]);
     if (width == 0 || height == 0) return ReadResult::refused("the picture has no size");
     info.size = {(width + 7) / 8, width, height};
+    info.compression = "RLE";
     m_size = info.size;
     return ReadResult::complete();
   }

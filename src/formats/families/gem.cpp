@@ -16,6 +16,7 @@ constexpr std::size_t kMaxPattern = 255;
 class GemReader final : public Reader {
  public:
   ReadResult check_header(std::span<const std::uint8_t> h, ReadContext& context, HeaderInfo& info) override {
+    info.compression = "RLE";
     if (h.size() < 16 || h[0] != 0x00 || h[1] != 0x01 || h[2] != 0x00) {
       return ReadResult::refused("not a GEM image");
     }

@@ -90,6 +90,7 @@ class GifReader final : public Reader {
  public:
   ReadResult check_header(std::span<const std::uint8_t> header, ReadContext& context,
                           HeaderInfo& info) override {
+    info.compression = "LZW";
     if (header.size() < kGifHeaderLength || std::memcmp(header.data(), "GIF", 3) != 0)
       return ReadResult::refused("not a GIF file");
     m_source = &context.source;

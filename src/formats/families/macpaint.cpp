@@ -54,6 +54,7 @@ class MacPaintReader final : public Reader {
       if (!source.skip(kPaintHeaderLength)) return ReadResult::refused("the header is short");
     }
     info.size = {kMacPaintWidthBytes, kMacPaintWidthBytes * 8, kMacPaintLines};
+    info.compression = "PackBits";
     m_size = info.size;
     return ReadResult::complete();
   }

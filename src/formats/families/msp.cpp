@@ -20,6 +20,7 @@ class MspReader final : public Reader {
     const std::uint32_t width = le16(&header[4]), height = le16(&header[6]);
     if (width == 0 || height == 0) return ReadResult::refused("the picture has no size");
     info.size = {(width + 7) / 8, width, height};
+    info.compression = m_version2 ? "RLE" : "none";
     m_size = info.size;
     return ReadResult::complete();
   }

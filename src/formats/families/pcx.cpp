@@ -17,6 +17,7 @@ class PcxReader final : public Reader {
  public:
   ReadResult check_header(std::span<const std::uint8_t> header, ReadContext& context,
                           HeaderInfo& info) override {
+    info.compression = "RLE";
     if (header.size() < kPcxHeaderLength || header[0] != 0x0A) return ReadResult::refused("not a PCX header");
     // Only pictures of one bit per pel in each plane are taken; 2, 4 and
     // 8 bits (and 3 planes of 8 for true colour) would be read as rows

@@ -20,6 +20,7 @@ class RleReader final : public Reader {
       return ReadResult::refused("not a CompuServe RLE picture mode");
     }
     m_size = info.size;
+    info.compression = "RLE";
     return ReadResult::complete();
   }
 

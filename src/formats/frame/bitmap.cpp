@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/picture_limits.h"
+
 namespace veldra::formats {
 
 void BitmapSink::begin(const PictureSize& size) {
@@ -99,11 +101,21 @@ bool BitmapRows::next_row(std::uint8_t* out) {
 }
 
 DecodedPicture decode_to_bitmap(Reader& reader, std::size_t header_length, ByteSource& source,
-                                Questions& questions, const ReadSettings& settings, core::DrawingSurface* drawing) {
+                                Questions& questions, const ReadSettings& settings, core::DrawingSurface* drawing,
+                                SizeCheck size_check) {
   DecodedPicture out;
   BitmapSink sink;
   ReadContext context{source, sink, questions, settings, {}, drawing};
-  out.result = run_reader(reader, header_length, context, out.info);
+  // A picture larger than the largest is refused by its size before the
+  // body, whatever the body would hold.
+  bool too_large = false;
+  ReadHooks hooks;
+  hooks.after_check = [&](const HeaderInfo& info) {
+    too_large = size_check == SizeCheck::Largest && platform::picture_too_large(info.size.pels(), info.size.height);
+    return !too_large;
+  };
+  out.result = run_reader(reader, header_length, context, out.info, hooks);
+  if (too_large) out.result = ReadResult::refused(platform::too_large_message(out.info.size.pels(), out.info.size.height));
   if (out.result.refused_header()) return out;
   out.bitmap = sink.take(false);
   return out;

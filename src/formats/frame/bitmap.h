@@ -71,7 +71,11 @@ class BitmapRows final : public RowSource {
 };
 
 // Runs a reader over a whole file held in memory (run_reader into a
-// BitmapSink). For the converter, the tools and tests.
+// BitmapSink). For the converter, the tools and tests. With
+// SizeCheck::Largest, a header that states a picture larger than the
+// largest the converter takes (platform/picture_limits.h) is refused "too
+// large (W x H): ..." before the body.
+enum class SizeCheck { None, Largest };
 struct DecodedPicture {
   ReadResult result;
   HeaderInfo info;
@@ -80,7 +84,7 @@ struct DecodedPicture {
 // `drawing` is the surface the readers that draw use (none by default).
 DecodedPicture decode_to_bitmap(Reader& reader, std::size_t header_length, ByteSource& source,
                                 Questions& questions, const ReadSettings& settings = {},
-                                core::DrawingSurface* drawing = nullptr);
+                                core::DrawingSurface* drawing = nullptr, SizeCheck size_check = SizeCheck::None);
 
 // Runs a writer over a bitmap into memory; empty when the writer fails,
 // and then `outcome` says why.
