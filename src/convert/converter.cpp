@@ -7,6 +7,7 @@
 #include "convert/tiff_output.h"
 #include "formats/bsave.h"
 #include "formats/bitmap_drawing.h"
+#include "formats/pcx.h"
 #include "formats/signatures.h"
 
 // The built-in typing font (font 0), embedded in the program.
@@ -106,6 +107,7 @@ std::optional<Picture> read_picture(std::span<const std::uint8_t> bytes, const s
   formats::FixedAnswers answers(!options.from.empty(), options.page);
   formats::ReadSettings settings;
   settings.planes = options.planes;
+  settings.size = formats::ReadSize::AsDrawn;
   if (row->traits.reader_variant_of) settings.variant = options.layout.value_or(row->traits.reader_variant_of(bytes));
   std::optional<formats::Bitmap> page;
   std::optional<formats::BitmapDrawing> surface;
@@ -132,6 +134,25 @@ std::optional<Picture> read_picture(std::span<const std::uint8_t> bytes, const s
   if (picture.bitmap.width_pels == 0) picture.bitmap.width_pels = picture.info.size.pels();
   picture.complete = decoded.result.is_complete();
   picture.problem = decoded.result.detail;
+  if ((row->id == formats::FormatId::Pcx || row->id == formats::FormatId::Dcx) &&
+      formats::pcx_deep_colour(picture.info)) {
+    // Made one bit the way PNG input is: through the host image reading,
+    // so that grey and the threshold or dither are the same rule.
+    std::uint32_t w = 0, h = 0;
+    picture.rgb = formats::pcx_deep_rgb(picture.bitmap, picture.info, w, h);
+    formats::Bitmap bits;
+    bits.width_bytes = (w + 7) / 8;
+    bits.width_pels = w;
+    bits.height = h;
+    if (w > 0 && h > 0) {
+      const auto png = platform::encode_rgb_png(picture.rgb, static_cast<int>(w), static_cast<int>(h));
+      auto image = platform::decode_host_image(png, error);
+      if (!image) return std::nullopt;
+      bits.bytes = platform::to_bits(*image, options.dither);
+    }
+    picture.bitmap = std::move(bits);
+    picture.info.size = picture.bitmap.size();
+  }
   return picture;
 }
 
@@ -207,6 +228,11 @@ std::optional<std::vector<std::uint8_t>> write_picture(const Picture& picture, c
   const auto& bm = picture.bitmap;
   const int pels = static_cast<int>(bm.width_pels ? bm.width_pels : bm.width_bytes * 8);
   if (format->name == "png") {
+    if (options.colour && !picture.rgb.empty()) {
+      auto png = platform::encode_rgb_png(picture.rgb, pels, static_cast<int>(bm.height));
+      if (png.empty()) error = "the PNG writer failed";
+      return png.empty() ? std::nullopt : std::optional(std::move(png));
+    }
     if (options.colour && !picture.info.colours.empty()) {
       int w = 0, h = 0;
       auto indexes = colour_indexes(picture, w, h);

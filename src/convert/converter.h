@@ -43,6 +43,10 @@ struct Picture {
   const formats::FormatRow* row = nullptr;  // its row; nullptr for PNG and PBM
   bool complete = true;    // false: the body ended early
   std::string problem;     // why it is incomplete
+  // A picture of more colours than planes of bits can show (8-bit and
+  // true-colour PCX): its colours, three bytes a pel, for --colour; the
+  // bitmap is then the one-bit picture made of them as PNG input is.
+  std::vector<std::uint8_t> rgb;
 };
 
 // Reads one file. Empty with a message when the header is refused or the

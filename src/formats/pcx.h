@@ -6,7 +6,9 @@
 
 #include <memory>
 #include <span>
+#include <vector>
 
+#include "formats/bitmap.h"
 #include "formats/frame.h"
 
 namespace veldra::formats {
@@ -18,6 +20,16 @@ std::unique_ptr<Reader> make_pcx_reader();
 std::unique_ptr<Reader> make_dcx_reader();
 Certainty sniff_pcx(std::span<const std::uint8_t> head);
 Certainty sniff_dcx(std::span<const std::uint8_t> head);
+// True when a PCX or DCX reader's `info` is that of a picture of 8 bits per
+// pel read as drawn (256 colours, or 24 bits of true colour): its rows are
+// planes of bits (info.bits_per_pel page lines a row), to be made one bit
+// or written in colour rather than shown as they are. (Planar pictures of
+// one bit per pel have at most 16 colours.)
+bool pcx_deep_colour(const HeaderInfo& info);
+// The colour of every pel of such a picture, three bytes (red, green, blue)
+// a pel, row after row; `width` and `height` get the picture's size.
+std::vector<std::uint8_t> pcx_deep_rgb(const Bitmap& bitmap, const HeaderInfo& info, std::uint32_t& width,
+                                       std::uint32_t& height);
 // Version 5, one plane of one bit, palette entry 0 black and entry 1 white.
 std::unique_ptr<Writer> make_pcx_writer();
 

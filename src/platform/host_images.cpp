@@ -420,4 +420,12 @@ std::vector<std::uint8_t> encode_palette_png(const std::vector<std::uint8_t>& in
   });
 }
 
+std::vector<std::uint8_t> encode_rgb_png(const std::vector<std::uint8_t>& rgb, int width, int height) {
+  return encode_png(width, height, 8, PNG_COLOR_TYPE_RGB, nullptr, [&](int y, std::vector<std::uint8_t>& row) {
+    const std::size_t stride = std::size_t{3} * static_cast<std::size_t>(width);
+    row.assign(rgb.begin() + static_cast<std::ptrdiff_t>(stride * static_cast<std::size_t>(y)),
+               rgb.begin() + static_cast<std::ptrdiff_t>(stride * static_cast<std::size_t>(y + 1)));
+  });
+}
+
 }  // namespace veldra::platform

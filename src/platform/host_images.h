@@ -63,4 +63,7 @@ struct PaletteColour {
 std::vector<std::uint8_t> encode_palette_png(const std::vector<std::uint8_t>& indexes, int width, int height,
                                              const std::vector<PaletteColour>& palette);
 
+// A true-colour PNG of three bytes a pel (red, green, blue), row after row.
+std::vector<std::uint8_t> encode_rgb_png(const std::vector<std::uint8_t>& rgb, int width, int height);
+
 }  // namespace veldra::platform
