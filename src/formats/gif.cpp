@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "formats/lzw.h"
@@ -16,6 +17,7 @@ constexpr std::uint8_t kImageSeparator = 0x2C;
 constexpr std::uint8_t kExtensionIntroducer = 0x21;
 constexpr std::uint8_t kTrailer = 0x3B;
 constexpr std::size_t kMaxPaletteEntries = 16;
+constexpr std::uint64_t kLargestScreenBytes = std::uint64_t{1} << 28;  // of a screen larger than its frame
 
 // The image data as one byte stream: each sub-block is a count byte and
 // that many bytes; a count of 0 ends the data.
@@ -149,6 +151,12 @@ class GifReader final : public Reader {
       m_screen_height = std::max<std::uint32_t>(le16(&header[8]), m_top + m_height);
     }
     m_on_screen = m_screen_width != m_width || m_screen_height != m_height;
+    // The background rows are made here, not read: a few bytes may claim a
+    // screen of 65,535 x 65,535 around a one-pel frame.
+    if (m_on_screen && std::uint64_t{(m_screen_width + 7) / 8} * m_screen_height * static_cast<std::uint32_t>(bits) >
+                           kLargestScreenBytes)
+      return ReadResult::refused("the logical screen is too large (" + std::to_string(m_screen_width) + " x " +
+                                 std::to_string(m_screen_height) + ")");
     m_size.width_pels = m_screen_width;
     m_size.width_bytes = (m_screen_width + 7) / 8;
     m_size.height = m_screen_height * static_cast<std::uint32_t>(bits);
