@@ -161,6 +161,7 @@ class GifReader final : public Reader {
     m_size.width_bytes = (m_screen_width + 7) / 8;
     m_size.height = m_screen_height * static_cast<std::uint32_t>(bits);
     info.size = m_size;
+    info.compression = "LZW";
     info.bits_per_pel = bits;
     if (bits > 1 && context.settings.planes > 1) info.planes = context.settings.planes;
     info.ega_palette.clear();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "formats/progress_steps.h"
@@ -38,6 +39,7 @@ class IffReader final : public Reader {
       std::memcpy(chunk, &header[12], 8);
       for (int passed = 0;; ++passed) {
         if (tag(chunk, "BMHD")) break;
+        // (A thousand chunks before the header is no picture file.)
         if (tag(chunk, "BODY") || passed > 1000) return ReadResult::refused("no bitmap header (BMHD) before the BODY");
         const std::uint32_t length = be32(&chunk[4]);
         at += 8 + std::uint64_t{length} + (length & 1);
@@ -55,7 +57,9 @@ class IffReader final : public Reader {
     m_mask = bmhd[9] == 1;
     m_packed = bmhd[10] == 1;
     if (bmhd[10] > 1) return ReadResult::refused("a compression other than ByteRun1");
-    if (m_planes < 1 || m_planes > kMaxPlanes) return ReadResult::refused("not 1 to 8 bit planes");
+    info.compression = m_packed ? "ByteRun1" : "none";
+    if (m_planes < 1 || m_planes > kMaxPlanes)
+      return ReadResult::refused(std::to_string(m_planes) + " bit planes, where the reader takes 1 to 8");
     if (width == 0 || rows == 0) return ReadResult::refused("the picture has no size");
     m_plane_row = (width + 15) / 16 * 2;  // each plane's row is padded to an even length
     m_picture_row = (width + 7) / 8;
