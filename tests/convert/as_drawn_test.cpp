@@ -134,6 +134,8 @@ const Case kCases[] = {
     {"formats/pcx/magick_24bit.pcx", "pcxtoppm FILE", Output::OneBit, 48, 40},
     {"formats/pcx/magick_24bit.pcx", "pcxtoppm FILE", Output::Colour, 48, 40},
     {"formats/pcx/pillow_8bit_grey.pcx", "pcxtoppm FILE", Output::OneBit, 48, 40},
+    {"formats/pcx/magick_8bit.dcx", "convert FILE ppm:-", Output::OneBit, 48, 40},
+    {"formats/pcx/magick_8bit.dcx", "convert FILE ppm:-", Output::Colour, 48, 40},
     {"formats/pcx/netpbm_16_one.pcx", "pcxtoppm FILE", Output::Colour, 1, 1},
     {"formats/pcx/netpbm_16.pcx", "pcxtoppm FILE", Output::Colour, 32, 16},
     {"formats/gif/magick_offset.gif",
