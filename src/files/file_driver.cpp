@@ -6,8 +6,8 @@
 
 #include "core/resume.h"
 #include "files/boxes.h"
-#include "formats/identify.h"
-#include "formats/pcx.h"
+#include "formats/families/pcx.h"
+#include "formats/table/identify.h"
 #include "platform/host_images.h"
 
 namespace veldra::files {
