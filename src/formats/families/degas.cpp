@@ -3,7 +3,7 @@
 #include <array>
 #include <vector>
 
-#include "formats/packbits.h"
+#include "formats/codecs/packbits.h"
 
 namespace veldra::formats {
 
