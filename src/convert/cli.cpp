@@ -208,6 +208,12 @@ bool write_all(const std::string& path, const std::vector<std::uint8_t>& bytes, 
 std::string describe_planes(const Picture& p) {
   if (p.info.bits_per_pel > 1) return std::to_string(p.info.bits_per_pel) + " planes";
   if (p.info.planes && *p.info.planes > 1) return std::to_string(*p.info.planes) + " planes";
+  // Colours with one line a row: the planes lie side by side in it.
+  if (p.info.colours.size() > 2) {
+    int planes = 0;
+    while ((std::size_t{1} << planes) < p.info.colours.size()) ++planes;
+    return std::to_string(planes) + " planes side by side";
+  }
   return "1 plane";
 }
 

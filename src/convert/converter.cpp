@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "formats/families/bsave.h"
+#include "formats/families/pcx.h"
 #include "formats/frame/bitmap_drawing.h"
 #include "formats/table/signatures.h"
 #include "platform/host_tiff.h"
@@ -173,6 +174,7 @@ std::optional<Picture> read_picture(std::span<const std::uint8_t> bytes, const s
   formats::FixedAnswers answers(!options.from.empty(), options.page);
   formats::ReadSettings settings;
   settings.planes = options.planes;
+  settings.size = formats::ReadSize::AsDrawn;
   if (row->traits.reader_variant_of) settings.variant = options.layout.value_or(row->traits.reader_variant_of(bytes));
   std::optional<formats::Bitmap> page;
   std::optional<formats::BitmapDrawing> surface;
@@ -205,6 +207,25 @@ std::optional<Picture> read_picture(std::span<const std::uint8_t> bytes, const s
       picture.info.pages = summary->pages;
       picture.info.compression = summary->compression;
     }
+  }
+  if ((row->id == formats::FormatId::Pcx || row->id == formats::FormatId::Dcx) &&
+      formats::pcx_deep_colour(picture.info)) {
+    // Made one bit the way PNG input is: through the host image reading,
+    // so that grey and the threshold or dither are the same rule.
+    std::uint32_t w = 0, h = 0;
+    picture.rgb = formats::pcx_deep_rgb(picture.bitmap, picture.info, w, h);
+    formats::Bitmap bits;
+    bits.width_bytes = (w + 7) / 8;
+    bits.width_pels = w;
+    bits.height = h;
+    if (w > 0 && h > 0) {
+      const auto png = platform::encode_rgb_png(picture.rgb, static_cast<int>(w), static_cast<int>(h));
+      auto image = platform::decode_host_image(png, error);
+      if (!image) return std::nullopt;
+      bits.bytes = platform::to_bits(*image, options.dither);
+    }
+    picture.bitmap = std::move(bits);
+    picture.info.size = picture.bitmap.size();
   }
   return picture;
 }

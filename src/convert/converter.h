@@ -51,8 +51,10 @@ struct Picture {
   const formats::FormatRow* row = nullptr;  // its row; nullptr for PNG and PBM
   bool complete = true;    // false: the body ended early
   std::string problem;     // why it is incomplete
-  // The colours, three bytes a pel, of a picture read in colour by a host
-  // library (a TIFF through libtiff); empty otherwise.
+  // The colours, three bytes a pel, of a picture of more colours than planes
+  // of bits can show (a TIFF read through libtiff, an 8-bit or true-colour
+  // PCX), for --colour; the bitmap is then the one-bit picture made of them
+  // as PNG input is. Empty otherwise.
   std::vector<std::uint8_t> rgb;
 };
 

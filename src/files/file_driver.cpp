@@ -6,8 +6,10 @@
 
 #include "core/resume.h"
 #include "files/boxes.h"
+#include "formats/families/pcx.h"
 #include "formats/families/tiff.h"
 #include "formats/table/identify.h"
+#include "platform/host_images.h"
 #include "platform/host_tiff.h"
 
 namespace veldra::files {
@@ -434,11 +436,21 @@ bool FileDriver::open_picture(FormatId id, std::span<const std::uint8_t> bytes, 
   formats::MemorySource source(bytes);
   const core::Range window = whole_page_window();
   formats::PageLineSink placer(m_parts.page, window);
-  formats::ReadContext context{source, placer, *this, settings_for(window, 0), {}, m_drawing};
+  formats::ReadSettings settings = settings_for(window, 0);
+  // A picture opened from the command line comes as it was drawn, as the
+  // converter reads it; the FILE leaves keep the page's own reading.
+  settings.size = formats::ReadSize::AsDrawn;
+  formats::ReadContext context{source, placer, *this, settings, {}, m_drawing};
   formats::ReadHooks hooks;
   // A file shorter than its header leaves the page as it was.
   hooks.before_check = [this] { m_parts.page.clear(); };
-  hooks.after_check = [this](const formats::HeaderInfo& info) {
+  const bool may_be_deep = id == FormatId::Pcx || id == FormatId::Dcx;
+  bool deep = false;
+  hooks.after_check = [this, may_be_deep, &deep](const formats::HeaderInfo& info) {
+    // A picture of 8 bits per pel does not go to the page as it comes: it
+    // is read whole below and made one bit as PNG input is.
+    deep = may_be_deep && formats::pcx_deep_colour(info);
+    if (deep) return false;
     apply_header(info);
     return true;
   };
@@ -448,7 +460,29 @@ bool FileDriver::open_picture(FormatId id, std::span<const std::uint8_t> bytes, 
     error = result.detail.empty() ? "unsupported file header" : result.detail;
     return false;
   }
+  if (deep) return open_deep_colour(*row, bytes, settings, error);
   m_parts.view.refresh();
+  return true;
+}
+
+bool FileDriver::open_deep_colour(const FormatRow& row, std::span<const std::uint8_t> bytes,
+                                  const formats::ReadSettings& settings, std::string& error) {
+  auto reader = row.make_reader();
+  formats::MemorySource source(bytes);
+  auto decoded = formats::decode_to_bitmap(*reader, row.header_length, source, *this, settings);
+  std::uint32_t width = 0, height = 0;
+  const auto rgb = formats::pcx_deep_rgb(decoded.bitmap, decoded.info, width, height);
+  formats::Bitmap bits;
+  bits.width_bytes = (width + 7) / 8;
+  bits.width_pels = width;
+  bits.height = height;
+  if (width > 0 && height > 0) {
+    const auto png = platform::encode_rgb_png(rgb, static_cast<int>(width), static_cast<int>(height));
+    const auto image = platform::decode_host_image(png, error);
+    if (!image) return false;
+    bits.bytes = platform::to_bits(*image, platform::Dither::Threshold);
+  }
+  open_bitmap(bits);
   return true;
 }
 

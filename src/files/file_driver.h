@@ -128,6 +128,10 @@ class FileDriver final : public formats::Questions {
   core::Range whole_page_window() const;
 
  private:
+  // A PCX of 8 bits per pel opened from the command line: read whole and
+  // made one bit as PNG input is (the threshold), then placed.
+  bool open_deep_colour(const formats::FormatRow& row, std::span<const std::uint8_t> bytes,
+                        const formats::ReadSettings& settings, std::string& error);
   enum class Direction { Read, Write };
   // Asks for the file name until a file is open (true) or Esc (false).
   bool name_step(const formats::FormatRow& row, Direction direction);

@@ -78,4 +78,7 @@ std::vector<std::uint8_t> encode_palette_png(const std::vector<std::uint8_t>& in
 // A true-colour PNG of 8-bit red, green and blue (three bytes a pel).
 std::vector<std::uint8_t> encode_rgb_png(const std::vector<std::uint8_t>& rgb, int width, int height);
 
+// A true-colour PNG of three bytes a pel (red, green, blue), row after row.
+std::vector<std::uint8_t> encode_rgb_png(const std::vector<std::uint8_t>& rgb, int width, int height);
+
 }  // namespace veldra::platform

@@ -85,13 +85,110 @@ TEST(DegasTest, MediumResolutionTwoPlanes) {
 
 TEST(DegasTest, RefusedHeaders) {
   std::vector<std::uint8_t> file(34 + 32000, 0);
-  file[1] = 2;  // high resolution, as pbmtopi3 writes it
+  file[1] = 3;  // no such resolution
   EXPECT_TRUE(decode(FormatId::Degas, file).result.refused_header());
   file[1] = 0;
+  file[0] = 0x80;  // compressed, but the packets give too little
+  file[34] = 0x80;
+  file.resize(40);
+  EXPECT_TRUE(decode(FormatId::Degas, file).result.refused_header());
+  file[0] = 0;
   file.resize(34 + 16000);  // half a screen
   EXPECT_TRUE(decode(FormatId::Degas, file).result.refused_header());
   file.resize(33);
   EXPECT_TRUE(decode(FormatId::Degas, file).result.refused_header());
+}
+
+// The compressed form of a screen as DEGAS Elite writes it: each plane of
+// each screen line on its own (all of line 0's plane 0, then its plane 1,
+// ...), PackBits over the whole, here with runs for repeats of three or more.
+std::vector<std::uint8_t> compressed(const std::vector<std::uint8_t>& picture, int planes) {
+  std::vector<std::uint8_t> file(picture.begin(), picture.begin() + 34);
+  file[0] |= 0x80;
+  const std::size_t plane_bytes = 160 / static_cast<std::size_t>(planes);
+  std::vector<std::uint8_t> lines;
+  for (std::size_t y = 0; y < 200; ++y)
+    for (int k = 0; k < planes; ++k)
+      for (std::size_t i = 0; i < plane_bytes; ++i)
+        lines.push_back(picture[34 + y * 160 + (i / 2) * 2 * static_cast<std::size_t>(planes) + 2 * static_cast<std::size_t>(k) + (i & 1)]);
+  for (std::size_t at = 0; at < lines.size();) {
+    std::size_t run = 1;
+    while (at + run < lines.size() && run < 128 && lines[at + run] == lines[at]) ++run;
+    if (run >= 3) {
+      file.push_back(static_cast<std::uint8_t>(257 - run));
+      file.push_back(lines[at]);
+      at += run;
+      continue;
+    }
+    std::size_t n = 1;
+    while (at + n < lines.size() && n < 128 &&
+           !(at + n + 2 < lines.size() && lines[at + n] == lines[at + n + 1] && lines[at + n] == lines[at + n + 2]))
+      ++n;
+    file.push_back(static_cast<std::uint8_t>(n - 1));
+    file.insert(file.end(), lines.begin() + static_cast<std::ptrdiff_t>(at), lines.begin() + static_cast<std::ptrdiff_t>(at + n));
+    at += n;
+  }
+  return file;
+}
+
+TEST(DegasTest, CompressedScreensReadAsTheirUncompressedForm) {
+  const auto pi1 = test::read_fixture("formats/degas/ppmtopi1.pi1");
+  std::vector<std::uint8_t> pi2 = pi1;
+  pi2[1] = 1;  // the same screen words read at medium resolution
+  std::vector<std::uint8_t> pi3 = pi1;
+  pi3[1] = 2;
+  const struct {
+    const char* name;
+    const std::vector<std::uint8_t>& plain;
+    int planes;
+  } cases[] = {{"PC1", pi1, 4}, {"PC2", pi2, 2}, {"PC3", pi3, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto packed = compressed(c.plain, c.planes);
+    ASSERT_LT(packed.size(), c.plain.size());
+    const DecodedPicture want = decode(FormatId::Degas, c.plain);
+    const DecodedPicture got = decode(FormatId::Degas, packed);
+    ASSERT_TRUE(want.result.is_complete());
+    ASSERT_TRUE(got.result.is_complete()) << got.result.detail;
+    EXPECT_EQ(got.bitmap.bytes, want.bitmap.bytes);
+    EXPECT_EQ(got.info.colours, want.info.colours);
+  }
+}
+
+TEST(DegasTest, HighResolutionIsOnePlanePrintedBlack) {
+  std::vector<std::uint8_t> file(34 + 32000, 0);
+  file[1] = 2;
+  file[34] = 0x80;            // the first pel of the screen printed
+  file[34 + 32000 - 1] = 0x01;  // and the last
+  const DecodedPicture got = decode(FormatId::Degas, file);
+  ASSERT_TRUE(got.result.is_complete());
+  EXPECT_EQ(got.bitmap.width_bytes, 80u);
+  EXPECT_EQ(got.bitmap.height, 400u);
+  EXPECT_EQ(got.bitmap.bytes[0], 0x7F);  // a set bit is white on the page
+  EXPECT_EQ(got.bitmap.bytes[1], 0xFF);
+  EXPECT_EQ(got.bitmap.bytes.back(), 0xFE);
+}
+
+TEST(DegasTest, AsDrawnWithColoursTheScreenHasItsOwnResolution) {
+  const auto pi1 = test::read_fixture("formats/degas/ppmtopi1.pi1");
+  ReadSettings settings;
+  settings.size = ReadSize::AsDrawn;
+  settings.planes = 4;
+  const DecodedPicture drawn = decode(FormatId::Degas, pi1, settings);
+  const DecodedPicture page = decode(FormatId::Degas, pi1);
+  ASSERT_TRUE(drawn.result.is_complete());
+  EXPECT_EQ(drawn.bitmap.size().pels(), 320u);
+  EXPECT_EQ(drawn.bitmap.height, 800u);  // 200 lines of 4 planes
+  EXPECT_EQ(drawn.info.planes, 4);
+  for (int y = 0; y < 200; y += 7)
+    for (int x = 0; x < 320; x += 3) {
+      int index = 0;
+      for (int k = 0; k < 4; ++k) index |= drawn.bitmap.pel(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(4 * y + k)) << k;
+      ASSERT_EQ(index, packed_index(page.bitmap, 4, x, y)) << x << "," << y;
+    }
+  // Read as stored (the FILE leaves), the planes setting changes nothing.
+  settings.size = ReadSize::AsStored;
+  EXPECT_EQ(decode(FormatId::Degas, pi1, settings).bitmap.bytes, page.bitmap.bytes);
 }
 
 }  // namespace

@@ -282,5 +282,46 @@ TEST(GifTest, InterlacedRowsAreTakenInDisplayOrder) {
   for (std::uint32_t y = 0; y < 9; ++y) EXPECT_EQ(d.bitmap.pel(0, y), y % 2 == 1) << y;
 }
 
+TEST(GifTest, AsDrawnTheFrameLiesOnItsLogicalScreen) {
+  // A 2 x 2 frame at (2, 1) of a 5 x 4 screen whose background is entry 1.
+  Bytes file = make_gif(2, 2, 1, 2, codes(2, {4, 1, 0, 0, 1, 5}));
+  file[6] = 5;
+  file[8] = 4;
+  file[11] = 1;
+  file[20] = 2;  // the frame's left
+  file[22] = 1;  // and top
+  auto read = [&](ReadSize size, const Bytes& bytes) {
+    auto reader = make_gif_reader();
+    MemorySource source(bytes);
+    FixedAnswers answers;
+    ReadSettings settings;
+    settings.size = size;
+    return decode_to_bitmap(*reader, kGifHeaderLength, source, answers, settings);
+  };
+  const DecodedPicture stored = read(ReadSize::AsStored, file);
+  ASSERT_TRUE(stored.result.is_complete());
+  EXPECT_EQ(stored.bitmap.size().pels(), 2u);
+  EXPECT_EQ(stored.bitmap.height, 2u);
+  const DecodedPicture drawn = read(ReadSize::AsDrawn, file);
+  ASSERT_TRUE(drawn.result.is_complete()) << drawn.result.detail;
+  ASSERT_EQ(drawn.bitmap.size().pels(), 5u);
+  ASSERT_EQ(drawn.bitmap.height, 4u);
+  const char* const want[] = {"11111", "11101", "11011", "11111"};
+  for (std::uint32_t y = 0; y < 4; ++y)
+    for (std::uint32_t x = 0; x < 5; ++x) EXPECT_EQ(drawn.bitmap.pel(x, y), want[y][x] == '1') << x << "," << y;
+  // A frame reaching past the screen grows it.
+  Bytes past = file;
+  past[6] = 3;
+  const DecodedPicture grown = read(ReadSize::AsDrawn, past);
+  EXPECT_EQ(grown.bitmap.size().pels(), 4u);
+  // A few bytes claiming a huge screen around the frame: refused, with the size.
+  Bytes huge = file;
+  huge[6] = huge[7] = huge[8] = huge[9] = 0xFF;
+  const DecodedPicture refused = read(ReadSize::AsDrawn, huge);
+  EXPECT_TRUE(refused.result.refused_header());
+  EXPECT_NE(refused.result.detail.find("65535 x 65535"), std::string::npos) << refused.result.detail;
+  EXPECT_TRUE(read(ReadSize::AsStored, huge).result.is_complete());
+}
+
 }  // namespace
 }  // namespace veldra::formats

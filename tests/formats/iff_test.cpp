@@ -172,5 +172,58 @@ TEST(IffTest, DamagedFiles) {
   EXPECT_TRUE(huge.bitmap.bytes.empty());
 }
 
+// The file with chunks put between ILBM and BMHD, as other writers do.
+std::vector<std::uint8_t> with_chunks_first(std::vector<std::uint8_t> f, const std::vector<std::uint8_t>& chunks) {
+  f.insert(f.begin() + 12, chunks.begin(), chunks.end());
+  return f;
+}
+
+TEST(IffTest, ChunksBeforeTheBitmapHeader) {
+  const std::vector<std::uint8_t> body = {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC};
+  const auto plain = ilbm(16, 1, 3, 0, 0, {{"CMAP", std::vector<std::uint8_t>(24, 7)}, {"BODY", body}});
+  // An annotation of odd length (padded), and that followed by a NAME.
+  const std::vector<std::uint8_t> anno = {'A', 'N', 'N', 'O', 0, 0, 0, 3, 'a', 'b', 'c', 0};
+  std::vector<std::uint8_t> anno_name = anno;
+  anno_name.insert(anno_name.end(), {'N', 'A', 'M', 'E', 0, 0, 0, 40});
+  anno_name.resize(anno_name.size() + 40, 'n');
+  const DecodedPicture want = test::decode_as(FormatId::Iff, plain);
+  ASSERT_TRUE(want.result.is_complete());
+  for (const auto& first : {anno, anno_name}) {
+    const DecodedPicture got = test::decode_as(FormatId::Iff, with_chunks_first(plain, first));
+    ASSERT_TRUE(got.result.is_complete()) << got.result.detail;
+    EXPECT_EQ(got.bitmap.bytes, want.bitmap.bytes);
+    EXPECT_EQ(got.info.colours, want.info.colours);
+  }
+  // No bitmap header before the BODY, or a file that ends first: refused,
+  // and said so.
+  const auto no_header = test::decode_as(
+      FormatId::Iff, with_chunks_first({'F', 'O', 'R', 'M', 0, 0, 0, 0, 'I', 'L', 'B', 'M', 'B', 'O', 'D', 'Y', 0, 0, 0, 40,
+                                        1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20,
+                                        1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20},
+                                       anno));
+  EXPECT_TRUE(no_header.result.refused_header());
+  EXPECT_NE(no_header.result.detail.find("BMHD"), std::string::npos) << no_header.result.detail;
+}
+
+TEST(IffTest, AmigaDisplayModes) {
+  std::vector<std::uint8_t> map;
+  for (int i = 0; i < 32; ++i) map.insert(map.end(), {static_cast<std::uint8_t>(8 * i), 200, 101});
+  const std::vector<std::uint8_t> body(12, 0);
+  // Extra half-brite: colours 32 to 63 are the first 32 at half brightness.
+  const auto ehb = test::decode_as(FormatId::Iff, ilbm(16, 1, 6, 0, 0, {{"CAMG", {0, 0, 0, 0x80}}, {"CMAP", map}, {"BODY", body}}));
+  ASSERT_TRUE(ehb.result.is_complete());
+  ASSERT_EQ(ehb.info.colours.size(), 64u);
+  EXPECT_EQ(ehb.info.colours[33], (Rgb{4, 100, 50}));
+  // Hold-and-modify: refused by name as drawn; the page takes its planes.
+  const auto ham = ilbm(16, 1, 6, 0, 0, {{"CAMG", {0, 0, 0x08, 0}}, {"CMAP", map}, {"BODY", body}});
+  FixedAnswers answers;
+  ReadSettings drawn;
+  drawn.size = ReadSize::AsDrawn;
+  const auto refused = test::decode_as(FormatId::Iff, ham, answers, drawn);
+  EXPECT_TRUE(refused.result.refused_header());
+  EXPECT_NE(refused.result.detail.find("HAM"), std::string::npos);
+  EXPECT_TRUE(test::decode_as(FormatId::Iff, ham).result.is_complete());
+}
+
 }  // namespace
 }  // namespace veldra::formats

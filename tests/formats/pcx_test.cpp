@@ -276,5 +276,29 @@ TEST(PcxTest, WrittenPicturesReadBackAndThroughNetpbm) {
   EXPECT_FALSE(encode_bitmap(*make_pcx_writer(), Bitmap{}).has_value());
 }
 
+TEST(PcxTest, AsDrawnPlanesSideBySideAreCutToTheStatedWidth) {
+  // ppmtopcx -planes 4 of one magenta pel: each plane's line is 1 byte.
+  const auto file = read_fixture("formats/pcx/netpbm_16_one.pcx");
+  FixedAnswers answers;
+  ReadSettings settings;
+  const DecodedPicture stored = test::decode_as(FormatId::Pcx, file, answers, settings);
+  EXPECT_EQ(stored.bitmap.size().pels(), 32u);  // the page: bytes per line x planes
+  settings.size = ReadSize::AsDrawn;
+  const DecodedPicture drawn = test::decode_as(FormatId::Pcx, file, answers, settings);
+  ASSERT_TRUE(drawn.result.is_complete());
+  ASSERT_EQ(drawn.bitmap.size().pels(), 4u);
+  ASSERT_EQ(drawn.bitmap.height, 1u);
+  // The pel's colour index, one bit from each plane, is magenta's entry.
+  unsigned index = 0;
+  for (std::uint32_t k = 0; k < 4; ++k) index |= unsigned{drawn.bitmap.pel(k, 0)} << k;
+  ASSERT_LT(index, drawn.info.colours.size());
+  EXPECT_EQ(drawn.info.colours[index], (Rgb{170, 0, 170}));
+  // The 8-bit pictures stay refused as stored, with the header's reason.
+  const auto deep = read_fixture("formats/pcx/magick_8bit.pcx");
+  const DecodedPicture refused = test::decode_as(FormatId::Pcx, deep);
+  EXPECT_TRUE(refused.result.refused_header());
+  EXPECT_EQ(refused.result.detail, "not one bit per pel");
+}
+
 }  // namespace
 }  // namespace veldra::formats

@@ -39,6 +39,7 @@ class DcxReader final : public Reader {
         if (entry(n) == 0) return ReadResult::refused("no such page");
       }
       offset = entry(std::min(page, in_header));
+      if (page < in_header) m_pcx = make_pcx_page_reader(entry(page + 1));
       if (page > in_header) {
         // Pages past the 63 the header holds: the table goes on in the file.
         std::uint8_t more[4];

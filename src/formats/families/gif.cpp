@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "formats/codecs/lzw.h"
@@ -16,6 +17,7 @@ constexpr std::uint8_t kImageSeparator = 0x2C;
 constexpr std::uint8_t kExtensionIntroducer = 0x21;
 constexpr std::uint8_t kTrailer = 0x3B;
 constexpr std::size_t kMaxPaletteEntries = 16;
+constexpr std::uint64_t kLargestScreenBytes = std::uint64_t{1} << 28;  // of a screen larger than its frame
 
 // The image data as one byte stream: each sub-block is a count byte and
 // that many bytes; a count of 0 ends the data.
@@ -123,6 +125,8 @@ class GifReader final : public Reader {
       return ReadResult::refused("the image descriptor is short");
     m_width = le16(&descriptor[4]);
     m_height = le16(&descriptor[6]);
+    m_left = le16(&descriptor[0]);
+    m_top = le16(&descriptor[2]);
     const std::uint8_t image_flags = descriptor[8];
     m_interlaced = (image_flags & 0x40) != 0;
     // A local colour table is the image's own: it replaces the global one.
@@ -137,10 +141,28 @@ class GifReader final : public Reader {
     m_code_size = code_size;
     m_bits = bits;
 
-    m_size.width_pels = m_width;
-    m_size.width_bytes = (m_width + 7) / 8;
-    m_size.height = m_height * static_cast<std::uint32_t>(bits);
+    // As drawn, the picture is the whole logical screen (grown to hold a
+    // frame that reaches past it), the frame at its offset over the
+    // background colour; the page takes the frame alone.
+    m_screen_width = m_width;
+    m_screen_height = m_height;
+    m_background = header[11] & ((1u << bits) - 1);
+    if (context.settings.size == ReadSize::AsDrawn) {
+      m_screen_width = std::max<std::uint32_t>(le16(&header[6]), m_left + m_width);
+      m_screen_height = std::max<std::uint32_t>(le16(&header[8]), m_top + m_height);
+    }
+    m_on_screen = m_screen_width != m_width || m_screen_height != m_height;
+    // The background rows are made here, not read: a few bytes may claim a
+    // screen of 65,535 x 65,535 around a one-pel frame.
+    if (m_on_screen && std::uint64_t{(m_screen_width + 7) / 8} * m_screen_height * static_cast<std::uint32_t>(bits) >
+                           kLargestScreenBytes)
+      return ReadResult::refused("the logical screen is too large (" + std::to_string(m_screen_width) + " x " +
+                                 std::to_string(m_screen_height) + ")");
+    m_size.width_pels = m_screen_width;
+    m_size.width_bytes = (m_screen_width + 7) / 8;
+    m_size.height = m_screen_height * static_cast<std::uint32_t>(bits);
     info.size = m_size;
+    info.compression = "LZW";
     info.bits_per_pel = bits;
     if (bits > 1 && context.settings.planes > 1) info.planes = context.settings.planes;
     info.ega_palette.clear();
@@ -151,6 +173,7 @@ class GifReader final : public Reader {
   }
 
   ReadResult decode_body(ReadContext& context) override {
+    if (m_on_screen) return decode_on_screen(context);
     if (m_width == 0 || m_height == 0) return ReadResult::complete();
     if (!m_in || m_source != &context.source) {
       // Not the source the header came from: start at its position.
@@ -189,6 +212,52 @@ class GifReader final : public Reader {
   }
 
  private:
+  // The frame over the logical screen: screen rows above the frame, the
+  // frame's rows (each between background on either side), and the rows
+  // below it once the frame is whole, every row as its planes.
+  ReadResult decode_on_screen(ReadContext& context) {
+    const std::uint32_t width_bytes = m_size.width_bytes;
+    std::vector<std::uint8_t> screen_row(m_screen_width, static_cast<std::uint8_t>(m_background));
+    std::vector<std::uint8_t> row(std::size_t{width_bytes} * static_cast<std::size_t>(m_bits));
+    LineSink& sink = context.sink;
+    auto place_row = [&](std::uint32_t y) {
+      split_planes(screen_row.data(), m_screen_width, m_bits, width_bytes, row.data());
+      for (int k = 0; k < m_bits; ++k)
+        sink.place_line(y * static_cast<std::uint32_t>(m_bits) + static_cast<std::uint32_t>(k),
+                        row.data() + std::size_t(k) * width_bytes);
+    };
+    for (std::uint32_t y = 0; y < m_top; ++y) place_row(y);
+    if (m_width == 0 || m_height == 0) {
+      for (std::uint32_t y = m_top; y < m_screen_height; ++y) place_row(y);
+      return ReadResult::complete();
+    }
+    if (!m_in || m_source != &context.source) {
+      m_source = &context.source;
+      m_in.emplace(context.source);
+    }
+    SubBlockInput input(*m_in, context);
+    LzwDecoder decoder(m_code_size, std::max<std::size_t>(m_width, 32768));
+    std::uint32_t rows = 0;
+    LzwDecoder::Status status = LzwDecoder::Status::Ready;
+    while (rows < m_height) {
+      status = decoder.run(input);
+      while (rows < m_height && decoder.available() >= m_width) {
+        std::memcpy(&screen_row[m_left], decoder.data(), m_width);
+        decoder.consume(m_width);
+        place_row(m_top + (m_interlaced ? interlaced_row(rows, m_height) : rows));
+        ++rows;
+      }
+      if (status != LzwDecoder::Status::Ready) break;
+    }
+    if (rows < m_height) {
+      if (status == LzwDecoder::Status::BadCode) return ReadResult::ended_early("a code beyond the table");
+      return ReadResult::ended_early("the image data ends early");
+    }
+    std::fill(screen_row.begin(), screen_row.end(), static_cast<std::uint8_t>(m_background));
+    for (std::uint32_t y = m_top + m_height; y < m_screen_height; ++y) place_row(y);
+    return ReadResult::complete();
+  }
+
   static bool read_colour_table(InputStream& in, int bits, std::vector<Rgb>& colours) {
     const std::size_t entries = std::size_t{1} << bits;
     std::vector<std::uint8_t> bytes(entries * 3);
@@ -212,6 +281,12 @@ class GifReader final : public Reader {
   PictureSize m_size;
   std::uint32_t m_width = 0;
   std::uint32_t m_height = 0;
+  std::uint32_t m_left = 0;
+  std::uint32_t m_top = 0;
+  std::uint32_t m_screen_width = 0;
+  std::uint32_t m_screen_height = 0;
+  std::uint32_t m_background = 0;
+  bool m_on_screen = false;
   int m_bits = 1;
   int m_code_size = 2;
   bool m_interlaced = false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "formats/frame/progress_steps.h"
@@ -13,6 +14,8 @@ namespace {
 constexpr std::size_t kPaletteEntries = 16;  // the screen's palette registers
 constexpr std::size_t kMaxColours = 256;
 constexpr int kMaxPlanes = 8;
+constexpr std::uint32_t kHoldAndModify = 0x800;  // CAMG display mode bits
+constexpr std::uint32_t kExtraHalfBrite = 0x80;
 
 bool tag(const std::uint8_t* p, const char* name) { return std::memcmp(p, name, 4) == 0; }
 
@@ -21,16 +24,42 @@ int brightness(const Rgb& c) { return 299 * c.r + 587 * c.g + 114 * c.b; }
 class IffReader final : public Reader {
  public:
   ReadResult check_header(std::span<const std::uint8_t> header, ReadContext& context, HeaderInfo& info) override {
-    if (header.size() < kIffHeaderLength || !tag(&header[0], "FORM") || !tag(&header[8], "ILBM") ||
-        !tag(&header[12], "BMHD") || be16(&header[18]) != 0x0014)
+    if (header.size() < kIffHeaderLength || !tag(&header[0], "FORM") || !tag(&header[8], "ILBM"))
       return ReadResult::refused("not an IFF interleaved bitmap");
-    const std::uint32_t width = be16(&header[20]);
-    const std::uint32_t rows = be16(&header[22]);
-    m_planes = header[28];
-    m_mask = header[29] == 1;
-    m_packed = header[30] == 1;
-    if (header[30] > 1) return ReadResult::refused("a compression other than ByteRun1");
-    if (m_planes < 1 || m_planes > kMaxPlanes) return ReadResult::refused("not 1 to 8 bit planes");
+    // The bitmap header is most often the first chunk; other writers put
+    // annotations (ANNO, NAME, AUTH, ...) before it. The chunk after it is
+    // where the walk below goes on.
+    std::uint8_t bmhd[20];
+    std::uint8_t chunk[8];
+    if (tag(&header[12], "BMHD") && be16(&header[18]) == 0x0014) {
+      std::memcpy(bmhd, &header[20], sizeof bmhd);
+      std::memcpy(chunk, &header[40], 8);
+    } else {
+      std::uint64_t at = 12;
+      std::memcpy(chunk, &header[12], 8);
+      for (int passed = 0;; ++passed) {
+        if (tag(chunk, "BMHD")) break;
+        // (A thousand chunks before the header is no picture file.)
+        if (tag(chunk, "BODY") || passed > 1000) return ReadResult::refused("no bitmap header (BMHD) before the BODY");
+        const std::uint32_t length = be32(&chunk[4]);
+        at += 8 + std::uint64_t{length} + (length & 1);
+        if (!context.source.seek(at) || !context.source.read_exact(chunk, 8))
+          return ReadResult::refused("the file ends before the bitmap header (BMHD)");
+      }
+      if (be32(&chunk[4]) < sizeof bmhd || !context.source.seek(at + 8) || !context.source.read_exact(bmhd, sizeof bmhd) ||
+          !context.source.skip(be32(&chunk[4]) - sizeof bmhd + (be32(&chunk[4]) & 1)) ||
+          !context.source.read_exact(chunk, 8))
+        return ReadResult::refused("the bitmap header (BMHD) is cut short");
+    }
+    const std::uint32_t width = be16(&bmhd[0]);
+    const std::uint32_t rows = be16(&bmhd[2]);
+    m_planes = bmhd[8];
+    m_mask = bmhd[9] == 1;
+    m_packed = bmhd[10] == 1;
+    if (bmhd[10] > 1) return ReadResult::refused("a compression other than ByteRun1");
+    info.compression = m_packed ? "ByteRun1" : "none";
+    if (m_planes < 1 || m_planes > kMaxPlanes)
+      return ReadResult::refused(std::to_string(m_planes) + " bit planes, where the reader takes 1 to 8");
     if (width == 0 || rows == 0) return ReadResult::refused("the picture has no size");
     m_plane_row = (width + 15) / 16 * 2;  // each plane's row is padded to an even length
     m_picture_row = (width + 7) / 8;
@@ -38,8 +67,7 @@ class IffReader final : public Reader {
     // The chunks after BMHD: the colour map is taken, BODY ends the header,
     // anything else (CAMG, DPI, CRNG, ...) is passed over.
     std::vector<Rgb> colours;
-    std::uint8_t chunk[8];
-    std::memcpy(chunk, &header[40], 8);
+    std::uint32_t display_modes = 0;
     for (;;) {
       const std::uint32_t length = be32(&chunk[4]);
       const std::uint64_t padded = std::uint64_t{length} + (length & 1);
@@ -50,10 +78,28 @@ class IffReader final : public Reader {
         if (!context.source.read_exact(map.data(), map.size())) return ReadResult::refused("the colour map is cut short");
         for (std::size_t i = 0; i < entries; ++i) colours.push_back({map[3 * i], map[3 * i + 1], map[3 * i + 2]});
         if (!context.source.skip(padded - map.size())) return ReadResult::refused("the colour map is cut short");
+      } else if (tag(chunk, "CAMG") && length >= 4) {
+        std::uint8_t modes[4];
+        if (!context.source.read_exact(modes, 4) || !context.source.skip(padded - 4))
+          return ReadResult::refused("a chunk is cut short before the BODY");
+        display_modes = be32(modes);
       } else if (!context.source.skip(padded)) {
         return ReadResult::refused("a chunk is cut short before the BODY");
       }
       if (!context.source.read_exact(chunk, 8)) return ReadResult::refused("no BODY chunk");
+    }
+
+    // Amiga display modes: hold-and-modify pels take their colour from the
+    // pel to the left, which no palette shows, so the picture as drawn is
+    // refused by name (the page still takes its planes); extra half-brite
+    // pels 32 to 63 are the first 32 colours at half brightness.
+    if ((display_modes & kHoldAndModify) && context.settings.size == ReadSize::AsDrawn)
+      return ReadResult::refused("a hold-and-modify (HAM) picture, whose colours no palette holds");
+    if ((display_modes & kExtraHalfBrite) && colours.size() >= 32) {
+      colours.resize(64);
+      for (std::size_t i = 0; i < 32; ++i)
+        colours[32 + i] = {static_cast<std::uint8_t>(colours[i].r / 2), static_cast<std::uint8_t>(colours[i].g / 2),
+                           static_cast<std::uint8_t>(colours[i].b / 2)};
     }
 
     // One plane with colour 0 the brighter: the bits are inverted, so that

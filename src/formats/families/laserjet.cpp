@@ -222,6 +222,20 @@ class LaserJetReader final : public Reader {
     });
     if (!context.source.seek(m_body)) return ReadResult::refused("the file cannot be read again");
     info.size = {static_cast<std::uint32_t>(widest), 0, count};
+    m_stated_rows = 0;
+    if (context.settings.size == ReadSize::AsDrawn) {
+      // As drawn, the raster width and height the file states (ESC "*r" n
+      // "S" and n "T", before the first row) are the picture's size; the
+      // page takes the rows as wide as the widest.
+      const StatedSize stated = find_stated_size(context.source, m_body);
+      if (!context.source.seek(m_body)) return ReadResult::refused("the file cannot be read again");
+      if (stated.width > 0 && stated.width <= kMaxRasterRowBytes * 8)
+        info.size = {(stated.width + 7) / 8, stated.width, count};
+      if (stated.height > 0) {
+        info.size.height = stated.height;
+        m_stated_rows = stated.height;
+      }
+    }
     m_size = info.size;
     return ReadResult::complete();
   }
@@ -232,18 +246,62 @@ class LaserJetReader final : public Reader {
     // Rows are inverted: a printed dot is a clear bit, and the part of a
     // short row that was not sent is white (set).
     std::vector<std::uint8_t> line(m_size.width_bytes);
+    // Past a stated width the row's last byte is not the picture's.
+    const std::uint32_t spare = m_size.width_pels ? m_size.width_bytes * 8 - m_size.width_pels : 0;
+    const auto keep = static_cast<std::uint8_t>(0xFF << spare);
     rows.run([&](std::span<const std::uint8_t> row) {
       const std::size_t n = std::min(row.size(), line.size());
       core::invert_bytes(line.data(), row.data(), n);
       std::fill(line.begin() + static_cast<std::ptrdiff_t>(n), line.end(), 0xFF);
+      if (!line.empty()) line.back() &= keep;
       return !context.sink.place(line.data(), line.size());
     });
     if (rows.broke_off()) return ReadResult::ended_early("a raster row breaks off");
+    if (m_stated_rows > 0) {
+      // Rows the file states but does not send are paper left white.
+      std::fill(line.begin(), line.end(), 0xFF);
+      if (!line.empty()) line.back() &= keep;
+      while (!context.sink.done() && context.sink.placed() < m_size.total_bytes())
+        context.sink.place(line.data(), line.size());
+    }
     return body_result(context.sink, m_size, "fewer rows than before");
   }
 
  private:
+  struct StatedSize {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+  };
+
+  // The raster width and height stated by ESC "*r" groups before the
+  // first row (or `end`); 0 for what is not stated.
+  static StatedSize find_stated_size(ByteSource& source, std::uint64_t end) {
+    StatedSize stated;
+    if (!source.seek(0)) return stated;
+    InputStream in(source);
+    int c = in.get();
+    while (c >= 0 && in.position() <= end) {
+      if (c != kEsc) {
+        c = in.get();
+        continue;
+      }
+      if ((c = in.get()) != '*') continue;
+      if ((c = in.get()) != 'r') continue;
+      for (;;) {
+        int value = 0;
+        if (!read_parameter(in, in.get(), value, c)) break;
+        const int letter = c | 0x20;
+        if (letter == 's') stated.width = static_cast<std::uint32_t>(value);
+        if (letter == 't') stated.height = static_cast<std::uint32_t>(value);
+        if (!is_lower_terminator(c)) break;
+      }
+      c = in.get();
+    }
+    return stated;
+  }
+
   std::uint64_t m_body = 0;
+  std::uint32_t m_stated_rows = 0;
   PictureSize m_size;
 };
 

@@ -308,6 +308,20 @@ class FixedAnswers final : public Questions {
 
 // ---------------------------------------------------------------- reading and writing
 
+// Which size a picture is read at. The program's page takes some pictures
+// at the size of what the file stores (a PCX line as wide as its bytes per
+// line, a GIF frame without its screen, a LaserJet page as wide as its
+// widest row, a DEGAS screen as 640 x 400 of packed indexes), and its FILE
+// leaves keep that. The converter and --open want the picture as it was
+// drawn: its stated width, the GIF's whole logical screen, the stated
+// raster size, a DEGAS screen at its own resolution when its colours are
+// asked for, and deep colour PCX (8 bits, or 3 x 8) as planes of index or
+// colour bits for the caller to make one bit of.
+enum class ReadSize {
+  AsStored,  // the FILE leaves
+  AsDrawn,   // the converter and --open
+};
+
 // Settings a reader may depend on, taken from the configuration and the leaf.
 struct ReadSettings {
   int planes = 1;                       // the PLANES setting: 1 or 4
@@ -317,6 +331,7 @@ struct ReadSettings {
   // Where the picture goes on the page (the placement window). Readers that
   // draw map into it.
   core::Range window{};
+  ReadSize size = ReadSize::AsStored;
 };
 
 struct ReadContext {

@@ -96,7 +96,7 @@ const FormatRow kRows[] = {
     {FormatId::Isf, "IMG", "isf", "IBM Image Support Facility 2 v1.00", 6, make_isf_reader, nullptr,
      {.signature = sniff_isf, .precedence = 150}},
     {FormatId::Degas, "PI1", "degas", "DEGAS (Atari ST), uncompressed", 32, make_degas_reader, nullptr,
-     {.extensions = "pi1 pi3"}},
+     {.extensions = "pi1 pi2 pi3 pc1 pc2 pc3"}},
     {FormatId::VlzFont, "VLZ", "vlzfont", "Load VLZ Fonts", kVlzFontHeaderLength, make_vlz_font_reader, nullptr,
      {.signature = sniff_vlz_font,
       .precedence = 10,
