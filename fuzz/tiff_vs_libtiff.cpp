@@ -28,9 +28,11 @@
 //  R4 The strips: our reader reads a strip's rows from its offset as far
 //     as they go and does not stop at the strip's byte count; the last
 //     strip the offset table lists carries every row left. libtiff stops at
-//     the byte count (so the rows it delivers are a prefix of ours) and
-//     makes up the strips the table lacks. Only the rows of strips the
-//     table lists, up to the last one's own share, are compared.
+//     the byte count (plain and PackBits rows past it are refused; the fax
+//     decoders read zero bits there and make up a line) and makes up the
+//     strips the table lacks. Only the rows of strips the table lists, up
+//     to the last one's own share, are compared, and of coded strips only
+//     the rows that lie wholly within the byte count.
 //  R5 PackBits: a literal cut short by the end of its row is passed over
 //     whole by our reader; libtiff reads its remaining bytes as the next
 //     packets. Rows after such a literal (in its strip) are not compared.
@@ -45,7 +47,12 @@
 //     stopped (a Group 3 line needs no end-of-line code in front of it),
 //     libtiff from the next end-of-line code or byte. The damaged line is
 //     compared (under R6); the rest of its strip is not.
-//  R8 Polarity: our reader takes Photometric 1 as black-is-zero and any
+//  R8 A Group 3 line with no end-of-line code in front of it: our reader
+//     decodes it where it stands, libtiff passes over every bit up to the
+//     next end-of-line code without a word. The harness walks the strips
+//     as our reader does (with its own line decoder) to find such a line;
+//     it and the rest of its strip are not compared.
+//  R9 Polarity: our reader takes Photometric 1 as black-is-zero and any
 //     other value (missing included) as white-is-zero; a lit pel of ours is
 //     white. libtiff hands over the samples as stored, so our pels are
 //     turned back into samples by that rule before comparing.
@@ -63,6 +70,7 @@
 #include <vector>
 
 #include "differential.h"
+#include "formats/fax.h"
 
 namespace {
 
@@ -221,6 +229,32 @@ std::uint32_t packbits_rows_alike(std::span<const std::uint8_t> data, std::uint6
   return first + rows;
 }
 
+// R4 and R8 for the coded strips: the first row of a strip not to compare
+// (first + rows when all are), found by walking the strip's bytes, as far as
+// its byte count, as our reader walks them with its own line decoder: a row
+// that needs bits past the byte count (libtiff reads zero bits there), and
+// a Group 3 line with no end-of-line code in front of it.
+std::uint32_t first_coded_row_apart(std::span<const std::uint8_t> strip, bool group3, bool reverse,
+                                    std::uint32_t first, std::uint32_t rows, std::uint32_t width) {
+  namespace fax = formats::fax;
+  formats::MemorySource source(strip);
+  fax::BitInput in;
+  in.attach(source, reverse);
+  std::vector<std::uint8_t> row((width + 7) / 8);
+  for (std::uint32_t r = 0; r < rows; ++r) {
+    if (group3) {
+      // The test skip_end_of_line() makes: eleven 0 bits begin the code.
+      if (in.need(12) && (in.peek64() >> 53) != 0) return first + r;
+      if (fax::skip_end_of_line(in) != fax::Framing::Line) return first + r;
+    }
+    const fax::LineResult line = fax::decode_aligned_line(in, row.data(), width);
+    if (line.status != fax::LineStatus::Done && !(group3 && line.status == fax::LineStatus::EndOfLine)) return first + r;
+    if (in.available() < 0) return first + r;
+    if (!group3) in.align();
+  }
+  return first + rows;
+}
+
 }  // namespace
 
 // Set by libtiff's warnings: the coded decoders warn of a damaged line and
@@ -278,21 +312,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::uint32_t compared = static_cast<std::uint32_t>(std::min<std::uint64_t>(listed * rows_per_strip, height));
   compared = std::min(compared, ours_lines.kept());
   std::vector<bool> alike(compared, true);
-  if (compression == 32773) {
+  const bool coded = compression == 2 || compression == 3;
+  if (compression == 32773 || coded) {
     std::uint64_t* offsets = nullptr;
+    std::uint64_t* counts = nullptr;
     if (!TIFFGetField(tiff.get(), TIFFTAG_STRIPOFFSETS, &offsets) || !offsets) return 0;
+    if (!TIFFGetField(tiff.get(), TIFFTAG_STRIPBYTECOUNTS, &counts) || !counts) return 0;
+    const bool reverse = dir.value(kFillOrder, 1) == 2;
     for (std::uint32_t first = 0, k = 0; first < compared; first += rows_per_strip, ++k) {
       const std::uint32_t rows = std::min(rows_per_strip, compared - first);
-      const std::uint32_t stop = packbits_rows_alike(bytes, offsets[k], first, rows, width_bytes);
+      std::uint32_t stop = first + rows;
+      if (coded) {
+        const std::uint64_t from = std::min<std::uint64_t>(offsets[k], size);
+        const std::uint64_t to = std::min<std::uint64_t>(from + counts[k], size);
+        stop = first_coded_row_apart(bytes.subspan(from, to - from), compression == 3, reverse, first, rows, width);
+      } else {
+        stop = packbits_rows_alike(bytes, offsets[k], first, rows, width_bytes);
+      }
       for (std::uint32_t y = stop; y < first + rows; ++y) alike[y] = false;
     }
   }
 
   const std::uint16_t photometric = static_cast<std::uint16_t>(dir.value(kPhotometric, 0));
-  const bool white_is_zero = photometric != 1;  // R8
-  const bool coded = compression == 2 || compression == 3;
+  const bool white_is_zero = photometric != 1;  // R9
   std::vector<std::uint8_t> line(static_cast<std::size_t>(line_bytes));
-  std::uint32_t y = 0;
+  std::uint32_t y = 0, rows_compared = 0;
   for (; y < compared; ++y) {
     if (!ours_lines.arrived(y)) break;
     g_warned = false;
@@ -301,6 +345,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       for (std::uint32_t later = y + 1; later < compared && later % rows_per_strip != 0; ++later) alike[later] = false;
     }
     if (!alike[y]) continue;
+    ++rows_compared;
     auto theirs = [&](std::uint32_t x) { return ((line[x >> 3] >> (7 - (x & 7))) & 1) != 0; };
     auto sample = [&](std::uint32_t x) { return ours_lines.pel(x, y) != white_is_zero; };
     std::uint32_t x = 0;
@@ -312,11 +357,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       // The two rows as runs of equal samples, to look at a finding.
       for (int side = 0; side < 2; ++side) {
         std::fprintf(stderr, side ? "libtiff:" : "ours:   ");
-        std::uint32_t start = 0;
-        for (std::uint32_t t = 1; t <= width; ++t) {
-          const bool here = side ? theirs(start) : sample(start);
-          if (t == width || (side ? theirs(t) : sample(t)) != here) {
-            std::fprintf(stderr, " %c%u", here ? 'b' : 'w', t - start);
+        auto at = [&](std::uint32_t t) { return side ? theirs(t) : sample(t); };
+        for (std::uint32_t start = 0, t = 1; t <= width; ++t) {
+          if (t == width || at(t) != at(start)) {
+            std::fprintf(stderr, " %c%u", at(start) ? 'b' : 'w', t - start);
             start = t;
           }
         }
@@ -328,6 +372,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     height, compression, photometric, sample(x), theirs(x));
     }
   }
-  if (std::getenv("DIFF_DUMP")) std::fprintf(stderr, "rows compared: %u of %u\n", y, height);
+  if (std::getenv("DIFF_DUMP")) std::fprintf(stderr, "rows compared: %u of %u\n", rows_compared, height);
   return 0;
 }
