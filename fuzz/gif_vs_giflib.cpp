@@ -26,7 +26,11 @@
 //  G3 The frame alone: our reader gives the first image at its own size;
 //     where it sits on the logical screen is the converter's business, and
 //     giflib's frame is the frame alone too. The sizes must agree.
-//  G4 Rows: our reader places only whole rows; giflib's row is taken only
+//  G4 A minimum code size of 1 (the smallest GIF has is 2; two colours are
+//     written with 2): our reader widens the codes when the table's next
+//     code needs the wider width, as for every size; giflib counts one
+//     code ahead and for this size widens a code earlier. Not compared.
+//  G5 Rows: our reader places only whole rows; giflib's row is taken only
 //     when DGifGetLine said it decoded it (a failure after the last pel,
 //     in the blocks that end the image, costs giflib that last row).
 
@@ -111,6 +115,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   if (DGifGetImageDesc(gif.get()) != GIF_OK) return 0;
+  // giflib has just read the minimum code size, the last byte it took
+  // (it reads no further ahead).
+  if (memory.at == 0 || bytes[memory.at - 1] == 1) return 0;  // G4
   const GifImageDesc& desc = gif->Image;
   // G3.
   if (static_cast<std::uint32_t>(desc.Width) != width || static_cast<std::uint32_t>(desc.Height) != height) {
@@ -126,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // G1: the row's b page lines, all of them there.
     const std::uint32_t first_line = y * static_cast<std::uint32_t>(bits);
     if (!ours_lines.arrived(first_line + static_cast<std::uint32_t>(bits) - 1)) break;
-    if (DGifGetLine(gif.get(), row.data(), static_cast<int>(width)) != GIF_OK) break;  // G4
+    if (DGifGetLine(gif.get(), row.data(), static_cast<int>(width)) != GIF_OK) break;  // G5
     for (std::uint32_t x = 0; x < width; ++x) {
       unsigned index = 0;
       for (int k = 0; k < bits; ++k) {
