@@ -24,7 +24,9 @@
 //     SHORT and LONG numbers (libtiff converts the other types too, and
 //     drops values it finds out of range). Files whose directory repeats a
 //     tag our reader uses, or gives one in another type or with more than
-//     one value where one is meant, are not compared.
+//     one value where one is meant, are not compared; nor are those where
+//     libtiff makes another number of strips of RowsPerStrip (a value of 0
+//     is one strip to ours).
 //  R4 The strips: our reader reads a strip's rows from its offset as far
 //     as they go and does not stop at the strip's byte count; the last
 //     strip the offset table lists carries every row left. libtiff stops at
@@ -306,7 +308,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint32_t compression = dir.value(kCompression, 0);
   std::uint32_t rows_per_strip = dir.value(kRowsPerStrip, 0);
   if (rows_per_strip == 0 || rows_per_strip >= height) rows_per_strip = height;
+  std::uint32_t their_rows_per_strip = 0;
+  TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_ROWSPERSTRIP, &their_rows_per_strip);
+  if (std::min(their_rows_per_strip, height) != rows_per_strip) return 0;  // R3
   const std::uint64_t strips_needed = (std::uint64_t{height} + rows_per_strip - 1) / rows_per_strip;
+  if (TIFFNumberOfStrips(tiff.get()) != strips_needed) return 0;  // R3
   const RawEntry* offsets_entry = dir.find(kStripOffsets);
   const std::uint64_t listed = std::min<std::uint64_t>(offsets_entry ? offsets_entry->count : 0, strips_needed);
   std::uint32_t compared = static_cast<std::uint32_t>(std::min<std::uint64_t>(listed * rows_per_strip, height));
