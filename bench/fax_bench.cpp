@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/tiff.h"
+#include "formats/families/tiff.h"
 
 namespace {
 

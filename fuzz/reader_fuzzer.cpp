@@ -13,15 +13,15 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "core/drawing_surface.h"
-#include "formats/bitmap.h"
-#include "formats/bitmap_drawing.h"
-#include "formats/format_table.h"
+#include "formats/frame/bitmap.h"
+#include "formats/frame/bitmap_drawing.h"
+#include "formats/table/format_table.h"
 
 #ifndef FUZZ_FORMAT
 #error "FUZZ_FORMAT names the row of the format table this target reads"

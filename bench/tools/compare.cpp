@@ -11,10 +11,10 @@
 // processes' user and system time by samples, so either alone can read 0
 // for a run of a few milliseconds. Ratio = their time / our time.
 
+#include <fcntl.h>
 #include <gif_lib.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <tiffio.h>
 #include <unistd.h>
 
@@ -31,9 +31,9 @@
 
 #include "../support/text_page.h"
 #include "core/page_store.h"
-#include "formats/gif.h"
-#include "formats/page_placer.h"
-#include "formats/tiff.h"
+#include "formats/families/gif.h"
+#include "formats/families/tiff.h"
+#include "formats/frame/page_placer.h"
 #include "imageops/geometry.h"
 #include "imageops/line_operations.h"
 #include "platform/memory.h"

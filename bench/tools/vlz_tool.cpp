@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "formats/bitmap.h"
-#include "formats/vlz.h"
+#include "formats/families/vlz.h"
+#include "formats/frame/bitmap.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "convert/converter.h"
-#include "formats/format_table.h"
+#include "formats/table/format_table.h"
 
 namespace veldra::convert {
 

@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "convert/tiff_output.h"
-#include "formats/bsave.h"
-#include "formats/bitmap_drawing.h"
-#include "formats/signatures.h"
+#include "formats/families/bsave.h"
+#include "formats/frame/bitmap_drawing.h"
+#include "formats/table/signatures.h"
 
 // The built-in typing font (font 0), embedded in the program.
 extern const unsigned char veldra_data_font0[];

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "formats/bitmap.h"
-#include "formats/format_table.h"
+#include "formats/frame/bitmap.h"
+#include "formats/table/format_table.h"
 #include "platform/host_images.h"
 
 namespace veldra::convert {

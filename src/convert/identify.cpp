@@ -2,7 +2,7 @@
 #include <string>
 
 #include "convert/converter.h"
-#include "formats/identify.h"
+#include "formats/table/identify.h"
 
 namespace veldra::convert {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/bitmap.h"
+#include "formats/frame/bitmap.h"
 
 namespace veldra::convert {
 

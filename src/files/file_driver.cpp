@@ -6,7 +6,7 @@
 
 #include "core/resume.h"
 #include "files/boxes.h"
-#include "formats/identify.h"
+#include "formats/table/identify.h"
 
 namespace veldra::files {
 

@@ -17,7 +17,7 @@
 #include <string_view>
 
 #include "display/view.h"
-#include "formats/frame.h"
+#include "formats/frame/frame.h"
 #include "platform/dos_files.h"
 #include "ui/keys.h"
 #include "ui/notices.h"

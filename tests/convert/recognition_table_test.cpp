@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "convert/converter.h"
-#include "formats/format_table.h"
-#include "formats/identify.h"
-#include "formats/signatures.h"
+#include "formats/table/format_table.h"
+#include "formats/table/identify.h"
+#include "formats/table/signatures.h"
 
 namespace veldra::convert {
 namespace {

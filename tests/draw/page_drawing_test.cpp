@@ -8,13 +8,13 @@
 #include <set>
 #include <utility>
 
+#include "../support/rig.h"
 #include "core/breakpoints.h"
 #include "display/busy_indicator.h"
 #include "draw/drawing.h"
 #include "draw/page_drawing.h"
 #include "draw/pointer.h"
-#include "formats/bitmap_drawing.h"
-#include "../support/rig.h"
+#include "formats/frame/bitmap_drawing.h"
 #include "ui/help.h"
 #include "ui/settings.h"
 

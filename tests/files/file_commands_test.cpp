@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "../formats/picture_files.h"
-#include "formats/format_table.h"
 #include "../support/fixtures.h"
 #include "../support/settings_rig.h"
+#include "formats/table/format_table.h"
 #include "ui/fonts.h"
 
 namespace veldra {

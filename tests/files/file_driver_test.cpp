@@ -6,7 +6,7 @@
 #include <string>
 
 #include "files/file_driver.h"
-#include "formats/format_table.h"
+#include "formats/table/format_table.h"
 #include "ui/menu_tree.h"
 
 namespace veldra {

@@ -13,7 +13,7 @@
 #include "../support/malformed_fixtures.h"
 #include "../support/settings_rig.h"
 #include "files/file_driver.h"
-#include "formats/format_table.h"
+#include "formats/table/format_table.h"
 
 namespace veldra {
 namespace {

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "formats/bsave.h"
+#include "formats/families/bsave.h"
 #include "raster_fixtures.h"
 
 namespace veldra::formats {

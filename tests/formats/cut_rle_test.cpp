@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "formats/bitmap.h"
-#include "formats/cut.h"
-#include "formats/rle.h"
+#include "formats/families/cut.h"
+#include "formats/families/rle.h"
+#include "formats/frame/bitmap.h"
 #include "picture_files.h"
 
 namespace veldra::formats {

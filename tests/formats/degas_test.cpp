@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "formats/degas.h"
+#include "formats/families/degas.h"
 #include "raster_fixtures.h"
 
 namespace veldra::formats {

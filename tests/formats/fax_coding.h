@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "formats/bitmap.h"
-#include "formats/format_table.h"
 #include "../support/fixtures.h"
+#include "formats/frame/bitmap.h"
+#include "formats/table/format_table.h"
 
 namespace veldra::test::fax {
 

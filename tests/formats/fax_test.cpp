@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "fax_coding.h"
-#include "formats/fax.h"
+#include "formats/codecs/modified_huffman.h"
+#include "formats/families/isf.h"
 
 namespace veldra::formats {
 namespace {

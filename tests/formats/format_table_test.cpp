@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "formats/bitmap.h"
-#include "formats/format_table.h"
-#include "formats/signatures.h"
+#include "formats/frame/bitmap.h"
+#include "formats/table/format_table.h"
+#include "formats/table/signatures.h"
 #include "recording_surface.h"
 
 namespace veldra::formats {

@@ -4,10 +4,10 @@
 #include <numeric>
 #include <vector>
 
-#include "formats/bitmap.h"
-#include "formats/fax.h"
-#include "formats/frame.h"
-#include "formats/row_batch.h"
+#include "formats/codecs/modified_huffman.h"
+#include "formats/codecs/row_batch.h"
+#include "formats/frame/bitmap.h"
+#include "formats/frame/frame.h"
 
 namespace veldra::formats {
 namespace {

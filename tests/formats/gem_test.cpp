@@ -10,7 +10,7 @@
 
 #include <unistd.h>
 
-#include "formats/gem.h"
+#include "formats/families/gem.h"
 #include "raster_fixtures.h"
 
 namespace veldra::formats {

@@ -1,4 +1,4 @@
-#include "formats/gif.h"
+#include "formats/families/gif.h"
 
 #include <gtest/gtest.h>
 
@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "formats/bitmap.h"
-#include "formats/format_table.h"
-#include "lzw_codes.h"
 #include "../support/fixtures.h"
+#include "formats/frame/bitmap.h"
+#include "formats/table/format_table.h"
+#include "lzw_codes.h"
 
 namespace veldra::formats {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "formats/bitmap.h"
-#include "formats/identify.h"
+#include "formats/frame/bitmap.h"
+#include "formats/table/identify.h"
 #include "picture_files.h"
 
 namespace veldra::formats {

@@ -4,8 +4,8 @@
 #include <string>
 #include <utility>
 
-#include "formats/format_table.h"
-#include "formats/iff.h"
+#include "formats/families/iff.h"
+#include "formats/table/format_table.h"
 #include "picture_files.h"
 
 namespace veldra::formats {

@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "formats/libraries.h"
 #include "raster_fixtures.h"
 
 namespace veldra::formats {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "formats/bitmap.h"
-#include "formats/macpaint.h"
-#include "formats/packbits.h"
+#include "formats/codecs/packbits.h"
+#include "formats/families/macpaint.h"
+#include "formats/frame/bitmap.h"
 #include "picture_files.h"
 
 namespace veldra::formats {

@@ -20,8 +20,8 @@
 #include "../support/allocation_meter.h"
 #include "../support/fixtures.h"
 #include "../support/malformed_fixtures.h"
-#include "formats/bitmap.h"
-#include "formats/format_table.h"
+#include "formats/frame/bitmap.h"
+#include "formats/table/format_table.h"
 
 namespace veldra::formats {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "formats/bitmap.h"
-#include "formats/msp.h"
+#include "formats/families/msp.h"
+#include "formats/frame/bitmap.h"
 #include "picture_files.h"
 
 namespace veldra::formats {

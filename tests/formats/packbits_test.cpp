@@ -1,4 +1,4 @@
-#include "formats/packbits.h"
+#include "formats/codecs/packbits.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <random>
 #include <vector>
 
-#include "formats/bitmap.h"
-#include "formats/macpaint.h"
+#include "formats/families/macpaint.h"
+#include "formats/frame/bitmap.h"
 
 namespace veldra::formats {
 namespace {

@@ -7,9 +7,9 @@
 #include <random>
 #include <vector>
 
-#include "formats/bitmap.h"
-#include "formats/page_placer.h"
 #include "../support/rig.h"
+#include "formats/frame/bitmap.h"
+#include "formats/frame/page_placer.h"
 
 namespace veldra::formats {
 namespace {

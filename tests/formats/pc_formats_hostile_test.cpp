@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "formats/bitmap.h"
+#include "formats/frame/bitmap.h"
 #include "picture_files.h"
 
 namespace veldra::formats {

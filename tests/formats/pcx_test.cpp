@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "formats/bitmap.h"
-#include "formats/pcx.h"
+#include "formats/families/pcx.h"
+#include "formats/frame/bitmap.h"
 #include "picture_files.h"
 
 namespace veldra::formats {

@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "formats/bitmap.h"
-#include "formats/format_table.h"
-#include "formats/frame.h"
 #include "../support/fixtures.h"
+#include "formats/frame/bitmap.h"
+#include "formats/frame/frame.h"
+#include "formats/table/format_table.h"
 
 namespace veldra::test {
 

@@ -1,4 +1,4 @@
-#include "formats/progress_steps.h"
+#include "formats/frame/progress_steps.h"
 
 #include <gtest/gtest.h>
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "formats/bitmap.h"
-#include "formats/format_table.h"
 #include "../support/fixtures.h"
+#include "formats/frame/bitmap.h"
+#include "formats/table/format_table.h"
 
 namespace veldra::formats::rasters_test {
 

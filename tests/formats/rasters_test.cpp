@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "formats/rasters.h"
+#include "formats/families/fontasy.h"
 #include "raster_fixtures.h"
 
 namespace veldra::formats {

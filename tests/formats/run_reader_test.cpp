@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "formats/bitmap.h"
-#include "formats/bsave.h"
-#include "formats/frame.h"
-#include "formats/macpaint.h"
-#include "formats/msp.h"
+#include "formats/families/bsave.h"
+#include "formats/families/macpaint.h"
+#include "formats/families/msp.h"
+#include "formats/frame/bitmap.h"
+#include "formats/frame/frame.h"
 
 namespace veldra::formats {
 namespace {

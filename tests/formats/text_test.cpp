@@ -2,8 +2,9 @@
 
 #include <string>
 
-#include "formats/format_table.h"
-#include "formats/text.h"
+#include "formats/families/text.h"
+#include "formats/families/vlz_font.h"
+#include "formats/table/format_table.h"
 #include "picture_files.h"
 #include "recording_surface.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "fax_coding.h"
-#include "formats/tiff.h"
+#include "formats/families/tiff.h"
 
 namespace veldra::formats {
 namespace {

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <string>
 
-#include "formats/bitmap_drawing.h"
-#include "formats/format_table.h"
-#include "formats/vectors.h"
+#include "formats/families/lotus.h"
+#include "formats/frame/bitmap_drawing.h"
+#include "formats/table/format_table.h"
 #include "picture_files.h"
 #include "recording_surface.h"
 

@@ -1,4 +1,4 @@
-#include "formats/vlz.h"
+#include "formats/families/vlz.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "formats/bitmap.h"
-#include "formats/format_table.h"
+#include "formats/frame/bitmap.h"
+#include "formats/table/format_table.h"
 #include "lzw_codes.h"
 
 namespace veldra::formats {
