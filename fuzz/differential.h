@@ -15,8 +15,8 @@
 #include <span>
 #include <vector>
 
-#include "formats/format_table.h"
-#include "formats/frame.h"
+#include "formats/table/format_table.h"
+#include "formats/frame/frame.h"
 
 namespace veldra::fuzz {
 

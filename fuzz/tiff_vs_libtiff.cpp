@@ -72,7 +72,7 @@
 #include <vector>
 
 #include "differential.h"
-#include "formats/fax.h"
+#include "formats/codecs/modified_huffman.h"
 
 namespace {
 
