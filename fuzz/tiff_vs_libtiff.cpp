@@ -41,8 +41,9 @@
 //  R6 A run that passes the end of its line (Modified Huffman, Group 3):
 //     our reader keeps the run up to the line's end, libtiff drops the
 //     whole run and makes the rest of the line white. A row where ours ends
-//     in black from the first pel where the two differ and libtiff's is
-//     white from there on is this case.
+//     in black (in the codes' colours: samples of 1) from the first pel
+//     where the two differ and libtiff's is white from there on is this
+//     case.
 //  R7 After a damaged line (libtiff warns of a bad code, a wrong line
 //     length or an early end-of-line code), the two coded decoders go on
 //     from different places: ours from where the damaged line's codes
