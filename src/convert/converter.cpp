@@ -120,16 +120,16 @@ std::optional<InputChoice> choose_input(std::span<const std::uint8_t> bytes, con
       error = "no reader for the format '" + from + "'";
       return std::nullopt;
     }
-    return InputChoice{InputKind::Format, row->id};
+    return InputChoice{InputKind::Format, row->id, ChosenBy::Name};
   }
   const auto head = bytes.first(std::min(bytes.size(), formats::kSignatureBytes));
   if (platform::looks_like_host_image(head)) return InputChoice{InputKind::HostImage};
   const auto found = formats::recognise(head);
   if (found && found->certainty == formats::Certainty::Sure && readable_row(found->id))
-    return InputChoice{InputKind::Format, found->id};
+    return InputChoice{InputKind::Format, found->id, ChosenBy::Signature};
   if (auto by_name = formats::format_of_extension(file_name); by_name && readable_row(*by_name))
-    return InputChoice{InputKind::Format, *by_name};
-  if (found && readable_row(found->id)) return InputChoice{InputKind::Format, found->id};
+    return InputChoice{InputKind::Format, *by_name, ChosenBy::Extension};
+  if (found && readable_row(found->id)) return InputChoice{InputKind::Format, found->id, ChosenBy::WeakSignature};
   error = "not a picture format VELDRA recognises (name one with --from)";
   return std::nullopt;
 }
@@ -170,8 +170,9 @@ std::optional<Picture> read_picture(std::span<const std::uint8_t> bytes, const s
   auto reader = row->make_reader();
   formats::MemorySource source(bytes);
   // A file whose header the reader does not know is read anyway only when
-  // the user named the format.
-  formats::FixedAnswers answers(!options.from.empty(), options.page);
+  // the user named the format or a signature did (a MacBinary header that
+  // says PNTG but counts a resource fork).
+  formats::FixedAnswers answers(choice->by == ChosenBy::Name || choice->by == ChosenBy::Signature, options.page);
   formats::ReadSettings settings;
   settings.planes = options.planes;
   settings.size = formats::ReadSize::AsDrawn;

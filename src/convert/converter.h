@@ -17,9 +17,13 @@ namespace veldra::convert {
 
 enum class InputKind { Format, HostImage };
 
+// What picked the reader, strongest first.
+enum class ChosenBy { Name, Signature, Extension, WeakSignature };
+
 struct InputChoice {
   InputKind kind = InputKind::Format;
   formats::FormatId id = formats::FormatId::Guess;
+  ChosenBy by = ChosenBy::Signature;
 };
 
 // Which reader takes a file: the one asked for, or the file's signature, or

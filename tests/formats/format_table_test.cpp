@@ -43,7 +43,8 @@ TEST(FormatTableTest, FileExtensionsPickOneRowEach) {
       {"shp", FormatId::NewsMaster}, {"pda", FormatId::Pda},     {"iff", FormatId::Iff},
       {"lbm", FormatId::Iff},       {"ilbm", FormatId::Iff},     {"sld", FormatId::Slide},
       {"pic", FormatId::LotusPic},  {"bas", FormatId::Bsave},    {"sfp", FormatId::SoftFont},
-      {"prn", FormatId::LaserJet},  {"txt", FormatId::Text},     {"ps", FormatId::PostScript},
+      {"prn", FormatId::LaserJet},  {"pcl", FormatId::LaserJet}, {"txt", FormatId::Text},
+      {"ps", FormatId::PostScript},
       {"g3", FormatId::RawG3},      {"fax", FormatId::RawG3},    {"xbm", FormatId::Xbm},
   };
   for (const auto& [ext, id] : known) {

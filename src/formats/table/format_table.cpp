@@ -111,7 +111,7 @@ const FormatRow kRows[] = {
      {.extensions = "sfp",
       .converter_refusal = "a soft font is typed onto the page with the pointer; the converter cannot type with it"}},
     {FormatId::LaserJet, "PRN", "ljet", "Printer output files for HP LaserJet", 0, make_laserjet_reader, nullptr,
-     {.extensions = "prn"}},
+     {.extensions = "prn pcl"}},
     {FormatId::Gif, "GIF", "gif", "Compuserve Graphics Interchange Format, colours as bit planes", 13,
      make_gif_reader, nullptr, {.signature = sniff_gif, .precedence = 20, .extensions = "gif"}},
     {FormatId::Guess, "???", "guess", "best guess from the first bytes", 3, make_guess_reader, nullptr,
