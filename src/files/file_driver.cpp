@@ -63,6 +63,8 @@ constexpr FileLeaf kReadLeaves[] = {
     {"MORE/MORE/OTHER/SHOP", FormatId::PrintShop},
     {"MORE/MORE/OTHER/NEWS", FormatId::NewsMaster},
     {"MORE/MORE/OTHER/CA", FormatId::NewsroomCa},
+    {"PNG", FormatId::Guess, 0, HostFormat::Png},
+    {"NETPBM", FormatId::Guess, 0, HostFormat::Pbm},
 };
 
 constexpr FileLeaf kSaveLeaves[] = {
@@ -75,6 +77,14 @@ constexpr FileLeaf kSaveLeaves[] = {
     {"LOAD/480", FormatId::Bsave, 5},
     {"LOAD/720", FormatId::Bsave, 6},
     {"OTHERS/FONTASY", FormatId::Fontasy},
+    {"OTHERS/MORE/APPLE", FormatId::MacPaint, 0},
+    {"OTHERS/MORE/BINARY", FormatId::MacPaint, 1},  // with a MacBinary header
+    {"OTHERS/MORE/ZSOFT", FormatId::Pcx},
+    {"OTHERS/MORE/GEM", FormatId::GemImg},
+    {"OTHERS/MORE/MSP", FormatId::Msp},
+    {"OTHERS/MORE/TIFF", FormatId::Tiff, 0, HostFormat::Tiff},
+    {"OTHERS/MORE/PNG", FormatId::Guess, 0, HostFormat::Png},
+    {"OTHERS/MORE/NETPBM", FormatId::Guess, 0, HostFormat::Pbm},
 };
 
 std::string extension_of(const FormatRow& row) {
@@ -160,6 +170,124 @@ class TiffLeafReader final : public formats::Reader {
   formats::PictureSize m_size;
 };
 
+// The PNG and PBM leaves' reader: the whole file through the platform's
+// decoder, made one bit at the 50 % threshold and placed as --open places
+// it. A file of the other host format is refused as a wrong header is.
+class HostImageLeafReader final : public formats::Reader {
+ public:
+  explicit HostImageLeafReader(HostFormat format) : m_format(format) {}
+
+  formats::ReadResult check_header(std::span<const std::uint8_t>, formats::ReadContext& context,
+                                   formats::HeaderInfo& info) override {
+    m_bits.clear();
+    std::vector<std::uint8_t> bytes;
+    const auto size = context.source.size();
+    if (!size || *size > (std::uint64_t{1} << 31) || !context.source.seek(0))
+      return formats::ReadResult::refused("cannot read the file");
+    bytes.resize(static_cast<std::size_t>(*size));
+    if (!context.source.read_exact(bytes.data(), bytes.size())) return formats::ReadResult::refused("short file");
+    if (!has_signature(bytes)) return formats::ReadResult::refused("not this format");
+    std::string error;
+    const auto image = platform::decode_host_image(bytes, error);
+    if (!image) return formats::ReadResult::refused(error);
+    m_size.width_pels = static_cast<std::uint32_t>(image->width);
+    m_size.width_bytes = (m_size.width_pels + 7) / 8;
+    m_size.height = static_cast<std::uint32_t>(image->height);
+    m_bits = platform::to_bits(*image, platform::Dither::Threshold);
+    info.size = m_size;
+    return formats::ReadResult::complete();
+  }
+
+  formats::ReadResult decode_body(formats::ReadContext& context) override {
+    context.sink.place(m_bits.data(), m_bits.size());
+    return formats::body_result(context.sink, m_size, "the picture ends early");
+  }
+
+ private:
+  bool has_signature(std::span<const std::uint8_t> bytes) const {
+    if (m_format == HostFormat::Png)
+      return bytes.size() >= 8 && bytes[0] == 0x89 && bytes[1] == 'P' && bytes[2] == 'N' && bytes[3] == 'G';
+    // P1 to P6: PBM, PGM or PPM, plain or raw.
+    return bytes.size() >= 2 && bytes[0] == 'P' && bytes[1] >= '1' && bytes[1] <= '6';
+  }
+
+  HostFormat m_format;
+  std::vector<std::uint8_t> m_bits;
+  formats::PictureSize m_size;
+};
+
+// The host formats' writer: the rows gathered whole, then made into the
+// file by the platform's encoder, as the converter writes them.
+class HostWriter final : public formats::Writer {
+ public:
+  explicit HostWriter(HostFormat format) : m_format(format) {}
+
+  formats::WriteResult write_header(formats::ByteSink&, const formats::PictureSize& size,
+                                    const formats::WriteContext&) override {
+    m_size = size;
+    if (size.width_bytes == 0 || size.height == 0) return formats::WriteResult::cannot_write();
+    return formats::WriteResult::written();
+  }
+
+  formats::WriteResult write_body(formats::ByteSink& out, formats::RowSource& rows,
+                                  const formats::WriteContext& context) override {
+    const std::size_t stride = m_size.width_bytes;
+    std::vector<std::uint8_t> bits(stride * m_size.height);
+    for (std::uint32_t y = 0; y < m_size.height; ++y) {
+      if (!rows.next_row(bits.data() + y * stride)) break;
+      if (context.progress && y % 64 == 63) context.progress();
+    }
+    const int width_bytes = static_cast<int>(stride);
+    const int pels = static_cast<int>(m_size.pels());
+    const int height = static_cast<int>(m_size.height);
+    std::vector<std::uint8_t> file;
+    if (m_format == HostFormat::Png) {
+      file = platform::encode_bits_png(bits.data(), width_bytes, pels, height);
+    } else if (m_format == HostFormat::Pbm) {
+      file = platform::encode_bits_pbm(bits.data(), width_bytes, pels, height);
+    } else {
+      std::string error;
+      auto tiff = platform::encode_bits_tiff(bits.data(), width_bytes, pels, height, "g4", error);
+      if (tiff) file = std::move(*tiff);
+    }
+    if (file.empty()) return formats::WriteResult::cannot_write();
+    return formats::WriteResult::wrote(out.write(file.data(), file.size()));
+  }
+
+ private:
+  HostFormat m_format;
+  formats::PictureSize m_size;
+};
+
+template <HostFormat Format>
+std::unique_ptr<formats::Reader> make_host_reader() {
+  return std::make_unique<HostImageLeafReader>(Format);
+}
+template <HostFormat Format>
+std::unique_ptr<formats::Writer> make_host_writer() {
+  return std::make_unique<HostWriter>(Format);
+}
+
+// The rows the host leaves run through the driver's read and save steps:
+// the extension gives the browser's pattern and the default extension.
+// They are not in the format table, so the converter, CHECK and GUESS do
+// not see them.
+const FormatRow kHostRows[] = {
+    {FormatId::Guess, "PNG", "png", "Portable Network Graphics", 0, make_host_reader<HostFormat::Png>,
+     make_host_writer<HostFormat::Png>},
+    {FormatId::Guess, "PBM", "pbm", "Portable bitmap", 0, make_host_reader<HostFormat::Pbm>,
+     make_host_writer<HostFormat::Pbm>},
+    {FormatId::Tiff, "TIF", "tiff", "TIFF, Group 4 fax coding", 0, nullptr, make_host_writer<HostFormat::Tiff>},
+};
+
+const FormatRow& host_row(HostFormat host) {
+  switch (host) {
+    case HostFormat::Png: return kHostRows[0];
+    case HostFormat::Pbm: return kHostRows[1];
+    default: return kHostRows[2];
+  }
+}
+
 std::unique_ptr<formats::Reader> reader_of(const FormatRow& row) {
   if (row.id == FormatId::Tiff) return std::make_unique<TiffLeafReader>();
   return row.make_reader();
@@ -169,6 +297,13 @@ std::unique_ptr<formats::Reader> reader_of(const FormatRow& row) {
 
 std::span<const FileLeaf> read_leaves() { return kReadLeaves; }
 std::span<const FileLeaf> save_leaves() { return kSaveLeaves; }
+
+std::string too_large_text(std::string_view format, const formats::SizeLimit& limit,
+                           const formats::PictureSize& range) {
+  return std::string(format) + " holds " + std::to_string(limit.width_bytes * 8) + " x " +
+         std::to_string(limit.lines) + " pels;\nthe range is " + std::to_string(range.pels()) + " x " +
+         std::to_string(range.height) + ".\nPRESS ANY KEY TO CONTINUE";
+}
 
 std::string information_text(const formats::PictureSize& size) {
   return "File information:\nHeight = " + four_digits(size.height) + " lines\nWidth = " +
@@ -200,6 +335,13 @@ formats::ReadSettings FileDriver::settings_for(const core::Range& window, int va
 void FileDriver::install(ui::MenuEngine& menu) {
   for (const FileLeaf& leaf : read_leaves()) {
     const std::string path(leaf.path);
+    if (leaf.host != HostFormat::None) {
+      const HostFormat host = leaf.host;
+      menu.set_handler("FILE/READ/" + path, [this, host] { run_host(FileCommand::Read, host); });
+      menu.set_handler("FILE/MERGE/" + path, [this, host] { run_host(FileCommand::Merge, host); });
+      menu.set_handler("FILE/INFO/" + path, [this, host] { run_host(FileCommand::Info, host); });
+      continue;
+    }
     const FormatId id = leaf.id;
     const int variant = leaf.variant;
     const FormatRow* row = formats::find_format(id);
@@ -215,6 +357,11 @@ void FileDriver::install(ui::MenuEngine& menu) {
     menu.set_handler("FILE/INFO/" + path, [this, id, variant] { run(FileCommand::Info, id, variant); });
   }
   for (const FileLeaf& leaf : save_leaves()) {
+    if (leaf.host != HostFormat::None) {
+      const HostFormat host = leaf.host;
+      menu.set_handler("FILE/SAVE/" + std::string(leaf.path), [this, host] { run_host(FileCommand::Save, host); });
+      continue;
+    }
     const FormatRow* row = formats::find_format(leaf.id);
     if (!row || !row->make_writer) continue;
     const FormatId id = leaf.id;
@@ -233,6 +380,15 @@ void FileDriver::run(FileCommand command, FormatId id, int variant) {
     return;
   }
   if (row->reads()) read_command(command, *row, variant);
+}
+
+void FileDriver::run_host(FileCommand command, HostFormat host) {
+  const FormatRow& row = host_row(host);
+  if (command == FileCommand::Save) {
+    if (row.writes()) save_command(row, 0);
+    return;
+  }
+  if (row.reads()) read_command(command, row, 0);
 }
 
 // ------------------------------------------------------------------ the file name
@@ -346,6 +502,19 @@ void FileDriver::read_command(FileCommand command, const FormatRow& row, int var
 void FileDriver::save_command(const FormatRow& row, int variant) {
   if (m_parts.pointer.choose_range().key_class != ui::kEnter) return;
   const core::Range window = m_parts.pointer.range();
+  // A format of a fixed size says so before the name is asked, and nothing
+  // is written; a smaller range is padded by the writer.
+  const formats::SizeLimit limit = row.traits.largest;
+  if (limit.fixed()) {
+    const formats::PictureSize range = formats::PageRowSource(m_parts.page, window).size();
+    if (range.pels() > limit.width_bytes * 8 || range.height > limit.lines) {
+      const std::string_view name = row.id == FormatId::MacPaint ? std::string_view("MacPaint") : row.name;
+      m_parts.notices.show(too_large_text(name, limit, range), texts::kErrorX, texts::kErrorY,
+                           ui::NoticeSound::Blip, ui::AfterNotice::Return);
+      m_parts.view.refresh();
+      return;
+    }
+  }
   if (!name_step(row, Direction::Write)) return;
   OpenFileGuard guard(m_parts.layer);
   m_parts.busy.reset();

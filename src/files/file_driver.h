@@ -39,12 +39,20 @@ namespace veldra::files {
 
 enum class FileCommand { Read, Merge, Info, Save, LoadFont, FontInfo };
 
+// The host's own formats some leaves read or write through the platform's
+// libraries instead of a row's reader or writer: PNG and netpbm's PBM (a
+// lit page dot is white in both), and TIFF written as Group 4.
+enum class HostFormat { None, Png, Pbm, Tiff };
+
 // One FILE leaf: its path under FILE/READ (also FILE/MERGE and FILE/INFO)
-// or FILE/SAVE, and the row and leaf parameter it names.
+// or FILE/SAVE, and the row and leaf parameter it names. A leaf of a host
+// format names the row it stands beside (TIFF's, or GUESS for PNG and PBM,
+// which have no row); `host` says which format it really is.
 struct FileLeaf {
   std::string_view path;
   formats::FormatId id;
   int variant = 0;
+  HostFormat host = HostFormat::None;
 };
 // The leaves under FILE/READ, FILE/MERGE and FILE/INFO (FONTS only under
 // READ and INFO), and under FILE/SAVE.
@@ -66,6 +74,11 @@ constexpr int kInfoX = 80, kInfoY = 16;
 constexpr int kQuestionX = 32, kQuestionY = 64;
 constexpr int kCheckX = 20, kCheckY = 32;
 }  // namespace texts
+
+// The notice of a range larger than a fixed-size format holds:
+// "MacPaint holds 576 x 720 pels;" / "the range is W x H." and the key prompt.
+std::string too_large_text(std::string_view format, const formats::SizeLimit& limit,
+                           const formats::PictureSize& range);
 
 // "File information:", the height and the width (8 x the bytes of a line),
 // four digits each; larger numbers show all their digits.
@@ -108,6 +121,8 @@ class FileDriver final : public formats::Questions {
   // opened; Esc before that returns. A save returns to the menu; a failed
   // one plays four blops.
   void run(FileCommand command, formats::FormatId id, int variant);
+  // The same for a leaf of a host format.
+  void run_host(FileCommand command, HostFormat host);
   void list();
   void check();
 

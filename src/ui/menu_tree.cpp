@@ -58,6 +58,8 @@ const MenuTable kMenus[] = {
       {"FONTS", "Load VLZ Fonts", "FILE/READ/FONTS"},
       {"GUESS", "Best Guess: MicroSoft Paint, GEM, Zsoft PCX, GIF, TIF or MacPaint", kLeaf},
       {"MORE\x1A", "MORE data types - various packages", "FILE/READ/MORE"},
+      {"PNG", "Portable Network Graphics", kLeaf},
+      {"NETPBM", "Portable bitmap (.PBM)", kLeaf},
      }},
     {"FILE/READ/LANG",
      {
@@ -142,6 +144,14 @@ const MenuTable kMenus[] = {
     {"FILE/SAVE/OTHERS/MORE",
      {
       {"1.0", "PC PAINT version 1.0", kNoHandler},
+      {"APPLE", "Apple MacIntosh MacPaint format", kLeaf},
+      {"BINARY", "MacPaint with a MacBinary header", kLeaf},
+      {"ZSOFT", "ZSoft PC Paintbrush PCX, one plane", kLeaf},
+      {"GEM", "GEM Image file (.IMG)", kLeaf},
+      {"MSP", "Microsoft Paint file (.MSP)", kLeaf},
+      {"TIFF", "TIFF, Group 4 fax coding", kLeaf},
+      {"PNG", "Portable Network Graphics", kLeaf},
+      {"NETPBM", "Portable bitmap (.PBM)", kLeaf},
      }},
     {"ENVIRN",
      {
