@@ -237,5 +237,108 @@ TEST(SaveFormats, AFullDriveDuringAMacPaintSaveKeepsTheOldFile) {
   EXPECT_EQ(entries, 1) << "a temporary file was left behind";
 }
 
+// ------------------------------------------------------------------ READ, MERGE and INFO of PNG and PBM
+
+struct HostRead {
+  const char* file;
+  const char* read_keys;
+  const char* merge_keys;
+  const char* info_keys;
+};
+
+const HostRead kHostReads[] = {
+    {"G.PNG", "FRP", "FMP", "FIP"},
+    {"G.PBM", "FRN", "FMN", "FIN"},
+};
+
+// 50 x 30 pels of grey levels either side of the middle: the PNG as they
+// are, the PBM as the 50 % threshold makes them.
+constexpr int kGreyWidth = 50, kGreyHeight = 30;
+
+std::vector<std::uint8_t> host_file(const std::string& name) {
+  platform::GreyImage grey;
+  grey.width = kGreyWidth;
+  grey.height = kGreyHeight;
+  std::vector<std::uint8_t> rgb;
+  for (int y = 0; y < kGreyHeight; ++y)
+    for (int x = 0; x < kGreyWidth; ++x) {
+      const auto level = static_cast<std::uint8_t>((x * 37 + y * 11) % 256);
+      grey.grey.push_back(level);
+      rgb.insert(rgb.end(), {level, level, level});
+    }
+  if (name.ends_with(".PNG")) return platform::encode_rgb_png(rgb, kGreyWidth, kGreyHeight);
+  const auto bits = platform::to_bits(grey, platform::Dither::Threshold);
+  return platform::encode_bits_pbm(bits.data(), (kGreyWidth + 7) / 8, kGreyWidth, kGreyHeight);
+}
+
+TEST(HostReadLeaves, ReadAndMergePlaceThePictureAsOpenDoes) {
+  for (const HostRead& c : kHostReads) {
+    SCOPED_TRACE(c.file);
+    ScratchDir opened, read, merged;
+    for (const ScratchDir* dir : {&opened, &read, &merged}) test_support::write_bytes(*dir / c.file, host_file(c.file));
+    auto run = test_support::run_script(opened.path(), "<Esc>",
+                                        {"--ems", "0", "--open", (opened / c.file).string(), "--dump-page", "page.pbm"});
+    ASSERT_EQ(run.status, 3) << run.errors;
+    const Bitmap as_opened = page_dump(opened);
+    int lit = 0;
+    for (int y = 0; y < kGreyHeight; ++y)
+      for (int x = 0; x < kGreyWidth; ++x) lit += as_opened.lit(x, y);
+    ASSERT_GT(lit, 0);
+    ASSERT_LT(lit, kGreyWidth * kGreyHeight);
+
+    run = test_support::run_script(read.path(), std::string("\"") + c.read_keys + "\" <Enter>",
+                                   {"--ems", "0", "--dump-page", "page.pbm"});
+    ASSERT_EQ(run.status, 3) << run.errors;
+    EXPECT_EQ(page_dump(read).bytes, as_opened.bytes);
+
+    // MERGE into the window of 8 bytes by 20 lines at (128, 80).
+    run = test_support::run_script(merged.path(),
+                                   std::string("\"") + c.merge_keys + "\" <Enter> " + keys("<Right>", 8) +
+                                       keys("<Down>", 10) + "<Enter> " + keys("<Left>", 8) + keys("<Up>", 10) + "<Enter> <Enter>",
+                                   {"--ems", "0", "--dump-page", "page.pbm"});
+    ASSERT_EQ(run.status, 3) << run.errors;
+    const Bitmap page = page_dump(merged);
+    int wrong = 0;
+    for (int y = 0; y < 200; ++y)
+      for (int x = 0; x < 320; ++x) {
+        const bool inside = x >= 128 && x < 128 + kGreyWidth && y >= 80 && y < 100;
+        const bool window = x >= 128 && x < 192 && y >= 80 && y < 100;
+        if (window && !inside) continue;  // the picture's last byte and what lies past it
+        const bool expected = inside && as_opened.lit(x - 128, y - 80);
+        if (page.lit(x, y) != expected && ++wrong <= 3) ADD_FAILURE() << "(" << x << "," << y << ")";
+      }
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
+TEST(HostReadLeaves, InfoShowsTheSizeAsOpenMeasuresIt) {
+  for (const HostRead& c : kHostReads) {
+    SCOPED_TRACE(c.file);
+    ScratchDir dir;
+    test_support::write_bytes(dir / c.file, host_file(c.file));
+    ProgramInside program(dir.path());
+    program.at("info", [&] {
+      const ScreenReader screen = screen_of(program);
+      // The width is 8 x the bytes of a line, as for every format.
+      for (const char* line : {"File information:", "Height = 0030 lines", "Width = 0056 pixels"})
+        EXPECT_TRUE(screen.shows(line)) << line;
+    });
+    EXPECT_EQ(program.run(std::string("\"") + c.info_keys + "\" <Enter> <Snap info> <Space>"), 3);
+    EXPECT_EQ(program.checks_run, 1);
+  }
+}
+
+TEST(HostReadLeaves, TheOtherHostFormatIsRefusedAsAWrongHeader) {
+  ScratchDir dir;
+  // A PBM named as a PNG, read through the PNG leaf.
+  test_support::write_bytes(dir / "G.PNG", host_file("G.PBM"));
+  ProgramInside program(dir.path());
+  program.at("message", [&] {
+    EXPECT_TRUE(screen_of(program).shows("Error reading file header or unsupported file type"));
+  });
+  EXPECT_EQ(program.run(R"("FRP" <Enter> <Snap message> <Space>)"), 3);
+  EXPECT_EQ(program.checks_run, 1);
+}
+
 }  // namespace
 }  // namespace veldra

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,34 @@ TEST_F(HelpScreen, F1InTheMenuShowsTheMenuPanel) {
   EXPECT_EQ(tabs_of(shot("open")).unreadable, std::vector<int>{});
   EXPECT_EQ(panel_rows_missing(shot("open"), kMenu), std::vector<std::string>{});
   EXPECT_EQ(fonts["open"], kSmallFont);
+}
+
+// F1 at the FILE leaves that write and read the host's formats, reached by
+// arrows (past the end of a level too): the item's description is on the
+// line under the menu, and F1 shows the menu panel as at every leaf.
+TEST(HelpAtFileLeaves, F1ShowsTheMenuPanelWithTheLeafHighlighted) {
+  const struct {
+    const char* keys;
+    const char* description;
+  } cases[] = {
+      {R"("FSOM" <Right>)", "Apple MacIntosh MacPaint format"},
+      {R"("FSOM" <Left>)", "Portable bitmap (.PBM)"},
+      {R"("FR" <Left> <Left>)", "Portable Network Graphics"},
+      {R"("FM" <Left>)", "Portable bitmap (.PBM)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys);
+    ScratchDir dir;
+    ProgramInside program(dir.path());
+    std::optional<ScreenReader> before, help;
+    program.at("before", [&] { before.emplace(test_support::bitmap_of(program.machine->video.render())); });
+    program.at("help", [&] { help.emplace(test_support::bitmap_of(program.machine->video.render())); });
+    ASSERT_EQ(program.run(std::string(c.keys) + " <Snap before> <F1> <Snap help>"), 3);
+    ASSERT_TRUE(before && help);
+    EXPECT_TRUE(before->shows(c.description));
+    EXPECT_EQ(tabs_of(*help).marked, std::vector<int>{kMenu});
+    EXPECT_EQ(panel_rows_missing(*help, kMenu), std::vector<std::string>{});
+  }
 }
 
 // Panel lines are 57 characters: the 57th blanks the frame's right column
