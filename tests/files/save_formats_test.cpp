@@ -149,6 +149,14 @@ TEST(SaveFormats, EveryLeafSavesTheRangeAndItsReadLeafGivesItBack) {
         dir.path(), script, {"--ems", "0", "--open", opened.string(), "--dump-page", "page.pbm"});
     ASSERT_EQ(run.status, 3) << run.errors;
     ASSERT_TRUE(fs::exists(dir / c.file));
+    // MacBinary's header names the file's type at byte 65; plain MacPaint
+    // begins with its version.
+    if (std::string(c.file).ends_with(".MAC")) {
+      const auto bytes = test_support::read_bytes(dir / c.file);
+      ASSERT_GE(bytes.size(), 69u);
+      const bool macbinary = std::string(bytes.begin() + 65, bytes.begin() + 69) == "PNTG";
+      EXPECT_EQ(macbinary, std::string(c.save_keys) == "FSOMB");
+    }
     if (std::string(c.file) == "OUT.TIF") {
       const auto bytes = test_support::read_bytes(dir / c.file);
       const auto summary = platform::tiff_summary(bytes);
@@ -225,16 +233,20 @@ TEST(SaveFormats, AFullDriveDuringAMacPaintSaveKeepsTheOldFile) {
   ScratchDir dir;
   test_support::write_bytes(dir / "PIC.MAC", test::read_fixture("formats/macpaint/bare.mac"));
   const auto before = test_support::read_bytes(dir / "PIC.MAC");
-  const std::string script = kDrawLine + save_range("FSOMA") + R"(<Enter> "y" "1" <Esc> <Esc> <Esc> <Esc>)";
-  const auto run = test_support::run_script(
-      dir.path(), script,
-      {"--ems", "0", "--drive", "C=" + dir.path().string() + ":full=300", "--open", (dir / "PIC.MAC").string()});
-  EXPECT_EQ(run.status, 3) << run.errors;
+  ProgramInside program(dir.path());
+  program.options.open_file = (dir / "PIC.MAC").string();
+  program.options.drive_faults['C'].full_after = 300;
+  program.at("critical", [&] {
+    EXPECT_TRUE(screen_of(program).shows("An error has occurred while VELDRA was trying to"));
+  });
+  // "1" cancels the save.
+  EXPECT_EQ(program.run(kDrawLine + save_range("FSOMA") + R"(<Enter> "y" <Snap critical> "1")"), 3);
+  EXPECT_EQ(program.checks_run, 1);
   EXPECT_EQ(test_support::read_bytes(dir / "PIC.MAC"), before);
   int entries = 0;
-  for (const auto& entry : fs::directory_iterator(dir.path()))
-    entries += entry.path().filename().string()[0] != '.' && entry.path().filename() != "keys.txt";
+  for (const auto& entry : fs::directory_iterator(dir.path())) entries += entry.path().filename() != "keys.txt";
   EXPECT_EQ(entries, 1) << "a temporary file was left behind";
+  EXPECT_TRUE(program.machine->files.open_handles().empty());
 }
 
 // ------------------------------------------------------------------ READ, MERGE and INFO of PNG and PBM
