@@ -511,7 +511,6 @@ void FileDriver::save_command(const FormatRow& row, int variant) {
       const std::string_view name = row.id == FormatId::MacPaint ? std::string_view("MacPaint") : row.name;
       m_parts.notices.show(too_large_text(name, limit, range), texts::kErrorX, texts::kErrorY,
                            ui::NoticeSound::Blip, ui::AfterNotice::Return);
-      m_parts.view.refresh();
       return;
     }
   }

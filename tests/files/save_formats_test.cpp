@@ -200,8 +200,14 @@ TEST(SaveFormats, EveryLeafSavesTheRangeAndItsReadLeafGivesItBack) {
       EXPECT_EQ(theirs->width, kRangeWidth);
       EXPECT_EQ(theirs->height, kRangeHeight);
     } else {
-      EXPECT_EQ(theirs->width, 576);
-      EXPECT_EQ(theirs->height, 720);
+      // MacPaint's page, white past the range.
+      ASSERT_EQ(theirs->width, 576);
+      ASSERT_EQ(theirs->height, 720);
+      int dark = 0;
+      for (int y = 0; y < 720; ++y)
+        for (int x = 0; x < 576; ++x)
+          dark += (x >= kRangeWidth || y >= kRangeHeight) && theirs->grey[static_cast<std::size_t>(y) * 576 + x] < 128;
+      EXPECT_EQ(dark, 0);
     }
   }
 }
