@@ -211,20 +211,17 @@ std::optional<Picture> read_picture(std::span<const std::uint8_t> bytes, const s
   }
   if ((row->id == formats::FormatId::Pcx || row->id == formats::FormatId::Dcx) &&
       formats::pcx_deep_colour(picture.info)) {
-    // Made one bit the way PNG input is: through the host image reading,
-    // so that grey and the threshold or dither are the same rule.
+    // Made one bit the way PNG input is: the same grey, threshold and
+    // dither.
     std::uint32_t w = 0, h = 0;
     picture.rgb = formats::pcx_deep_rgb(picture.bitmap, picture.info, w, h);
     formats::Bitmap bits;
     bits.width_bytes = (w + 7) / 8;
     bits.width_pels = w;
     bits.height = h;
-    if (w > 0 && h > 0) {
-      const auto png = platform::encode_rgb_png(picture.rgb, static_cast<int>(w), static_cast<int>(h));
-      auto image = platform::decode_host_image(png, error);
-      if (!image) return std::nullopt;
-      bits.bytes = platform::to_bits(*image, options.dither);
-    }
+    if (w > 0 && h > 0)
+      bits.bytes = platform::to_bits(platform::grey_of_rgb(picture.rgb, static_cast<int>(w), static_cast<int>(h)),
+                                     options.dither);
     picture.bitmap = std::move(bits);
     picture.info.size = picture.bitmap.size();
   }

@@ -628,13 +628,16 @@ bool FileDriver::open_picture(FormatId id, std::span<const std::uint8_t> bytes, 
     error = result.detail.empty() ? "unsupported file header" : result.detail;
     return false;
   }
-  if (deep) return open_deep_colour(*row, bytes, settings, error);
+  if (deep) {
+    open_deep_colour(*row, bytes, settings);
+    return true;
+  }
   m_parts.view.refresh();
   return true;
 }
 
-bool FileDriver::open_deep_colour(const FormatRow& row, std::span<const std::uint8_t> bytes,
-                                  const formats::ReadSettings& settings, std::string& error) {
+void FileDriver::open_deep_colour(const FormatRow& row, std::span<const std::uint8_t> bytes,
+                                  const formats::ReadSettings& settings) {
   auto reader = row.make_reader();
   formats::MemorySource source(bytes);
   auto decoded = formats::decode_to_bitmap(*reader, row.header_length, source, *this, settings);
@@ -644,14 +647,10 @@ bool FileDriver::open_deep_colour(const FormatRow& row, std::span<const std::uin
   bits.width_bytes = (width + 7) / 8;
   bits.width_pels = width;
   bits.height = height;
-  if (width > 0 && height > 0) {
-    const auto png = platform::encode_rgb_png(rgb, static_cast<int>(width), static_cast<int>(height));
-    const auto image = platform::decode_host_image(png, error);
-    if (!image) return false;
-    bits.bytes = platform::to_bits(*image, platform::Dither::Threshold);
-  }
+  if (width > 0 && height > 0)
+    bits.bytes = platform::to_bits(platform::grey_of_rgb(rgb, static_cast<int>(width), static_cast<int>(height)),
+                                   platform::Dither::Threshold);
   open_bitmap(bits);
-  return true;
 }
 
 void FileDriver::open_bitmap(const formats::Bitmap& bitmap) {

@@ -145,8 +145,8 @@ class FileDriver final : public formats::Questions {
  private:
   // A PCX of 8 bits per pel opened from the command line: read whole and
   // made one bit as PNG input is (the threshold), then placed.
-  bool open_deep_colour(const formats::FormatRow& row, std::span<const std::uint8_t> bytes,
-                        const formats::ReadSettings& settings, std::string& error);
+  void open_deep_colour(const formats::FormatRow& row, std::span<const std::uint8_t> bytes,
+                        const formats::ReadSettings& settings);
   enum class Direction { Read, Write };
   // Asks for the file name until a file is open (true) or Esc (false).
   bool name_step(const formats::FormatRow& row, Direction direction);

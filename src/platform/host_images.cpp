@@ -62,9 +62,7 @@ void make_grey(PngReadState& state, std::uint32_t width, std::uint32_t lines) {
   for (std::uint32_t y = 0; y < lines; ++y)
     for (std::uint32_t x = 0; x < width; ++x) {
       const std::uint8_t* p = &state.rgba[y][std::size_t{x} * 4];
-      const unsigned luma = (299u * p[0] + 587u * p[1] + 114u * p[2] + 500u) / 1000u;
-      image.grey[std::size_t{y} * width + x] =
-          static_cast<std::uint8_t>((luma * p[3] + 255u * (255u - p[3]) + 127u) / 255u);
+      image.grey[std::size_t{y} * width + x] = over_white(luma(p[0], p[1], p[2]), p[3]);
     }
 }
 
@@ -298,7 +296,7 @@ std::optional<GreyImage> decode_pnm(std::span<const std::uint8_t> bytes, std::st
       std::uint32_t c[3] = {0, 0, 0};
       for (int k = 0; k < channels; ++k)
         if (i >= image.grey.size() || !scan.number(c[k])) return ended(i, "netpbm data end early");
-      const std::uint32_t v = channels == 1 ? c[0] : (299 * c[0] + 587 * c[1] + 114 * c[2] + 500) / 1000;
+      const std::uint32_t v = channels == 1 ? c[0] : luma(c[0], c[1], c[2]);
       image.grey[i] = grey_of(std::min(v, maxval));
     }
     return image;
@@ -310,7 +308,7 @@ std::optional<GreyImage> decode_pnm(std::span<const std::uint8_t> bytes, std::st
       const std::size_t at = (i * channels + k) * sample;
       c[k] = sample == 2 ? (data[at] << 8 | data[at + 1]) : data[at];
     }
-    const std::uint32_t v = channels == 1 ? c[0] : (299 * c[0] + 587 * c[1] + 114 * c[2] + 500) / 1000;
+    const std::uint32_t v = channels == 1 ? c[0] : luma(c[0], c[1], c[2]);
     image.grey[i] = grey_of(std::min(v, maxval));
   }
   if (arrived < pels) return ended(arrived, "netpbm data end early");
@@ -337,6 +335,19 @@ std::optional<GreyImage> decode_host_image(std::span<const std::uint8_t> bytes, 
   if (is_pnm(bytes)) return decode_pnm(bytes, error, short_data);
   error = "neither PNG nor PBM";
   return std::nullopt;
+}
+
+GreyImage grey_of_rgb(std::span<const std::uint8_t> rgb, int width, int height) {
+  GreyImage image;
+  if (width <= 0 || height <= 0) return image;
+  const std::size_t pels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+  if (rgb.size() < pels * 3) return image;
+  image.width = width;
+  image.height = height;
+  image.grey.resize(pels);
+  for (std::size_t i = 0; i < pels; ++i)
+    image.grey[i] = static_cast<std::uint8_t>(luma(rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]));
+  return image;
 }
 
 std::vector<std::uint8_t> to_bits(const GreyImage& image, Dither dither, int level) {

@@ -51,6 +51,19 @@ enum class Dither {
 // One-bit rows of (width + 7) / 8 bytes; a pel at or above the level is white.
 std::vector<std::uint8_t> to_bits(const GreyImage& image, Dither dither, int level = 128);
 
+// The grey a colour shows as, for every host picture: Rec. 601 luma of the
+// samples (any range), rounded.
+constexpr std::uint32_t luma(std::uint32_t r, std::uint32_t g, std::uint32_t b) {
+  return (299 * r + 587 * g + 114 * b + 500) / 1000;
+}
+// A grey level of 0..255 seen through an alpha of 0..255 over white.
+constexpr std::uint8_t over_white(std::uint32_t grey, std::uint32_t alpha) {
+  return static_cast<std::uint8_t>((grey * alpha + 255 * (255 - alpha) + 127) / 255);
+}
+// The grey picture of colours given three bytes a pel, as PNG input of the
+// same colours would be.
+GreyImage grey_of_rgb(std::span<const std::uint8_t> rgb, int width, int height);
+
 // One-bit pictures to file bytes. `width_bytes` is the row stride of `bits`;
 // pels beyond `width` are not written. A PNG states `dpi` when it is above 0.
 std::vector<std::uint8_t> encode_bits_png(const std::uint8_t* bits, int width_bytes, int width, int height,

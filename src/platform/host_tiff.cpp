@@ -298,13 +298,11 @@ std::optional<TiffPicture> decode_tiff(std::span<const std::uint8_t> bytes, std:
       const unsigned a = TIFFGetA(p);
       const std::uint8_t c[3] = {static_cast<std::uint8_t>(TIFFGetR(p)), static_cast<std::uint8_t>(TIFFGetG(p)),
                                  static_cast<std::uint8_t>(TIFFGetB(p))};
-      // Transparency over white, then Rec. 601 luma, as for PNG input.
-      const unsigned luma = (299u * c[0] + 587u * c[1] + 114u * c[2] + 500u) / 1000u;
+      // Rec. 601 luma, then transparency over white, as for PNG input.
       const std::size_t at = std::size_t{top} * width + k;
-      grey[at] = static_cast<std::uint8_t>((luma * a + 255u * (255u - a) + 127u) / 255u);
+      grey[at] = over_white(luma(c[0], c[1], c[2]), a);
       if (keep_rgb)
-        for (int n = 0; n < 3; ++n)
-          rgb[at * 3 + static_cast<std::size_t>(n)] = static_cast<std::uint8_t>((c[n] * a + 255u * (255u - a) + 127u) / 255u);
+        for (int n = 0; n < 3; ++n) rgb[at * 3 + static_cast<std::size_t>(n)] = over_white(c[n], a);
     }
   }
   TIFFRGBAImageEnd(&image);
