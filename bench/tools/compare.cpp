@@ -9,7 +9,9 @@
 // runs of each side; whole-process cases the best user time of the child
 // (user + system, from wait4), also alternating: the kernel charges short
 // processes' user and system time by samples, so either alone can read 0
-// for a run of a few milliseconds. Ratio = their time / our time.
+// for a run of a few milliseconds. Ratio = their time / our time. Image
+// operations are stated as a fraction of memcpy of the same 8 MB, timed in
+// the same rounds.
 
 #include <fcntl.h>
 #include <gif_lib.h>
@@ -428,10 +430,14 @@ int main(int argc, char** argv) {
                                      : "; (g3topbm's lines differ)");
               });
 
-  // -- image operations
-  std::printf("\nImage operations on an 8 MB range (1024 bytes x 8192 lines of noise; GB = 2^30 bytes):\n");
+  // -- image operations, each as a fraction of memcpy of the same 8 MB
+  // measured in the same rounds: the fraction moves much less with the
+  // machine (and with a loaded one) than GB/s do.
+  std::printf("\nImage operations on an 8 MB range (1024 bytes x 8192 lines of noise; GB = 2^30 bytes),\n"
+              "as a fraction of memcpy of the same 8 MB from one buffer to another:\n");
   Page ops(kBigWidthBytes, kBigLines);
   const std::vector<std::uint8_t> noise = bench::noise_page(std::size_t{kBigWidthBytes} * kBigLines);
+  std::vector<std::uint8_t> copied(noise.size(), 1);
   auto refill = [&] {
     for (std::uint32_t y = 0; y < kBigLines; ++y)
       std::memcpy(ops.page.line(core::Cursor::One, y), noise.data() + std::size_t{y} * kBigWidthBytes, kBigWidthBytes);
@@ -440,13 +446,20 @@ int main(int argc, char** argv) {
   range.width_bytes = kBigWidthBytes;
   range.height_lines = kBigLines;
   constexpr double kRange = double{kBigWidthBytes} * kBigLines / (1024.0 * 1024.0 * 1024.0);
+  // Every round times the operation and then a memcpy of the 8 MB; the
+  // figure for memcpy is the best over all rounds of all operations.
+  double best_memcpy = 1e30;
   auto rate = [&](const std::function<void()>& op) {
     double best = 1e30;
     for (int r = 0; r < std::max(3, g_rounds / 2); ++r) {
       refill();
       const double t0 = thread_cpu();
       op();
-      best = std::min(best, thread_cpu() - t0);
+      const double t1 = thread_cpu();
+      std::memcpy(copied.data(), noise.data(), noise.size());
+      const double t2 = thread_cpu();
+      best = std::min(best, t1 - t0);
+      best_memcpy = std::min(best_memcpy, t2 - t1);
     }
     return kRange / best;
   };
@@ -463,26 +476,39 @@ int main(int argc, char** argv) {
                      {"DOUBLE both", L::DoubleBoth}, {"DOUBLE horiz", L::DoubleHorizontal},
                      {"DOUBLE vert", L::DoubleVertical}, {"TILT left", L::TiltLeft}, {"TILT right", L::TiltRight},
                      {"SMOOTH", L::Smooth}};
-  double slowest = 1e30, smooth = 0;
-  std::string slowest_name;
   core::LineProgress progress;
-  for (const Op& o : kOps) {
-    const double r = rate([&] {
-      imageops::run_line_operation(ops.page, o.op, range, imageops::SkewAngle::One, progress);
-    });
-    std::printf("  %-14s %6.2f GB/s\n", o.name, r);
-    if (o.op == L::Smooth) {
-      smooth = r;
-    } else if (r < slowest) {
-      slowest = r;
-      slowest_name = o.name;
+  std::vector<std::pair<std::string, double>> op_rates;
+  for (const Op& o : kOps)
+    op_rates.emplace_back(o.name, rate([&] {
+                            imageops::run_line_operation(ops.page, o.op, range, imageops::SkewAngle::One, progress);
+                          }));
+  op_rates.emplace_back("ROTATE", rate([&] { imageops::rotate_square(ops.page, range, progress); }));
+  op_rates.emplace_back("SCALE 150%", rate([&] {
+                          imageops::scale_range(ops.page, range, kBigWidthBytes * 3 / 2, kBigLines * 3 / 2, progress);
+                        }));
+  op_rates.emplace_back("SCALE 67%", rate([&] {
+                          imageops::scale_range(ops.page, range, kBigWidthBytes * 2 / 3, kBigLines * 2 / 3, progress);
+                        }));
+  const double memcpy_rate = kRange / best_memcpy;
+  std::printf("  %-14s %6.2f GB/s\n", "memcpy", memcpy_rate);
+  // The slowest of each target's group, as a fraction of memcpy.
+  std::string slowest_name, geometry_name;
+  double slowest = 1e30, smooth = 0, geometry = 1e30;
+  for (const auto& [name, r] : op_rates) {
+    const double fraction = r / memcpy_rate;
+    std::printf("  %-14s %6.2f GB/s  %5.2f of memcpy\n", name.c_str(), r, fraction);
+    if (name == "SMOOTH") {
+      smooth = fraction;
+    } else if (name == "ROTATE" || name.starts_with("SCALE")) {
+      if (fraction < geometry) {
+        geometry = fraction;
+        geometry_name = name;
+      }
+    } else if (fraction < slowest) {
+      slowest = fraction;
+      slowest_name = name;
     }
   }
-  const double rotate = rate([&] { imageops::rotate_square(ops.page, range, progress); });
-  const double up = rate([&] { imageops::scale_range(ops.page, range, kBigWidthBytes * 3 / 2, kBigLines * 3 / 2, progress); });
-  const double down = rate([&] { imageops::scale_range(ops.page, range, kBigWidthBytes * 2 / 3, kBigLines * 2 / 3, progress); });
-  std::printf("  %-14s %6.2f GB/s\n  %-14s %6.2f GB/s\n  %-14s %6.2f GB/s\n", "ROTATE", rotate, "SCALE 150%", up,
-              "SCALE 67%", down);
 
   target("Modified Huffman decode vs libtiff", mh_ratio, 1.5);
   target("PackBits decode vs libtiff", pb_ratio, 1.0);
@@ -492,12 +518,9 @@ int main(int argc, char** argv) {
   target("converter MH TIFF to PBM vs tifftopnm", conv_mh, 5.0);
   target("converter PackBits TIFF to PBM vs tifftopnm", conv_pb, 3.0);
   target("converter GIF to PBM vs giftopnm", conv_gif, 3.0);
-  target("line operations and filters, SMOOTH aside (slowest " + slowest_name + ")", slowest, 2.0, " GB/s");
-  target("SMOOTH", smooth, 0.48, " GB/s");
-  const double geometry = std::min({rotate, up, down});
-  target(std::string("ROTATE, SCALE up and down (slowest ") +
-             (geometry == rotate ? "ROTATE" : geometry == up ? "SCALE up" : "SCALE down") + ")",
-         geometry, 1.0, " GB/s");
+  target("line operations and filters, SMOOTH aside, of memcpy (slowest " + slowest_name + ")", slowest, 0.30, "");
+  target("SMOOTH, of memcpy", smooth, 0.08, "");
+  target("ROTATE, SCALE up and down, of memcpy (slowest " + geometry_name + ")", geometry, 0.15, "");
   std::printf("\n");
   for (const auto& t : g_targets) std::printf("%s\n", t.c_str());
   return 0;
