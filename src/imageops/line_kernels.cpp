@@ -1,5 +1,6 @@
 #include "imageops/line_kernels.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -89,11 +90,27 @@ inline void store_be(std::uint8_t* p, std::uint64_t v) {
 
 }  // namespace
 
-void mirror_bytes(std::uint8_t* bytes, std::size_t width) {
-  std::size_t i = 0, j = width;
-  // Eight bytes from each end at a time while the two do not meet (the
-  // byte order of the words does not matter to reverse_word's result
-  // being stored where the other came from).
+namespace {
+
+// Loads and stores of eight bytes with the first byte in the low bits,
+// whatever the machine's byte order.
+inline std::uint64_t load_le(const std::uint8_t* p) {
+  std::uint64_t v = load_word(p);
+  if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+  return v;
+}
+
+inline void store_le(std::uint8_t* p, std::uint64_t v) {
+  if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+  store_word(p, v);
+}
+
+// The mirror from both ends at once, eight bytes from each end a step while
+// the two do not meet (the byte order of the words does not matter to
+// reverse_word's result being stored where the other came from), then a
+// byte at a time. `i` and `j` are where the untouched middle begins and
+// ends, so a vector path can do the outer part and leave the rest here.
+void mirror_middle(std::uint8_t* bytes, std::size_t i, std::size_t j) {
   while (j - i >= 16) {
     j -= 8;
     const std::uint64_t a = load_word(bytes + i), b = load_word(bytes + j);
@@ -111,11 +128,154 @@ void mirror_bytes(std::uint8_t* bytes, std::size_t width) {
   if (j - i == 1) bytes[i] = kReversed[bytes[i]];
 }
 
-void halve_bytes(const std::uint8_t* in, std::size_t width, std::uint8_t* out) {
-  // Output byte k reads input bytes 2k and 2k + 1, never one already
-  // written, so the work can be done in place from the left.
-  for (std::size_t k = 0; k < width / 2; ++k)
+// Halving eight bytes at a time: the first pel of every pair (bits 7, 5, 3
+// and 1 of each byte) is gathered into the byte's top nibble in two steps,
+// then the nibbles of each byte pair are joined and the four results packed
+// together. Output byte k reads input bytes 2k and 2k + 1 and the output
+// runs behind the input, so the work can be done in place from the left.
+inline std::uint32_t halve_word(std::uint64_t x) {
+  x &= 0xAAAAAAAAAAAAAAAAull;
+  x = (x | x << 1) & 0xCCCCCCCCCCCCCCCCull;
+  x = (x | x << 2) & 0xF0F0F0F0F0F0F0F0ull;
+  // Byte 2k's nibble is already at bits 4-7 of its 16-bit lane; byte
+  // 2k + 1's comes down from bits 12-15.
+  x = (x | x >> 12) & 0x00FF00FF00FF00FFull;
+  x = (x | x >> 8) & 0x0000FFFF0000FFFFull;
+  return static_cast<std::uint32_t>(x | x >> 16);
+}
+
+void halve_tail(const std::uint8_t* in, std::size_t from, std::size_t width, std::uint8_t* out) {
+  std::size_t k = from;
+  for (; 2 * k + 16 <= width; k += 8) {
+    // Both loads come before the store, which overwrites at most the bytes
+    // just loaded.
+    const std::uint64_t first = halve_word(load_le(in + 2 * k)), second = halve_word(load_le(in + 2 * k + 8));
+    store_le(out + k, first | second << 32);
+  }
+  for (; k < width / 2; ++k)
     out[k] = static_cast<std::uint8_t>(kPairFirsts[in[2 * k]] << 4 | kPairFirsts[in[2 * k + 1]]);
+}
+
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(VELDRA_NO_CLONES)
+#define VELDRA_X86_PATHS 1
+
+// Each byte's bits in the opposite order: the two nibbles looked up in
+// 16-entry tables, each giving the other half of the reversed byte.
+__attribute__((target("avx2"), always_inline)) inline __m256i reverse_bits_avx2(__m256i v) {
+  const __m256i low_reversed = _mm256_setr_epi8(0x00, 0x08, 0x04, 0x0C, 0x02, 0x0A, 0x06, 0x0E, 0x01, 0x09, 0x05, 0x0D,
+                                                0x03, 0x0B, 0x07, 0x0F, 0x00, 0x08, 0x04, 0x0C, 0x02, 0x0A, 0x06, 0x0E,
+                                                0x01, 0x09, 0x05, 0x0D, 0x03, 0x0B, 0x07, 0x0F);
+  const __m256i high_reversed = _mm256_slli_epi16(low_reversed, 4);
+  const __m256i nibble = _mm256_set1_epi8(0x0F);
+  return _mm256_or_si256(_mm256_shuffle_epi8(high_reversed, _mm256_and_si256(v, nibble)),
+                         _mm256_shuffle_epi8(low_reversed, _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble)));
+}
+
+// 32 bytes in the opposite order, each with its pels reversed.
+__attribute__((target("avx2"), always_inline)) inline __m256i reverse_pels_avx2(__m256i v) {
+  const __m256i backwards = _mm256_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0,  //
+                                             15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+  return _mm256_permute4x64_epi64(_mm256_shuffle_epi8(reverse_bits_avx2(v), backwards), 0x4E);
+}
+
+__attribute__((target("avx2"))) void mirror_avx2(std::uint8_t* bytes, std::size_t width) {
+  std::size_t i = 0, j = width;
+  while (j - i >= 64) {
+    j -= 32;
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + i));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + j));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(bytes + i), reverse_pels_avx2(b));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(bytes + j), reverse_pels_avx2(a));
+    i += 32;
+  }
+  mirror_middle(bytes, i, j);
+}
+
+// halve_word on 64 bytes: the same steps in 16-bit lanes, and the low byte
+// of every lane packed together.
+__attribute__((target("avx2"))) void halve_avx2(const std::uint8_t* in, std::size_t width, std::uint8_t* out) {
+  auto firsts = [](__m256i x) __attribute__((target("avx2"), always_inline)) {
+    x = _mm256_and_si256(x, _mm256_set1_epi8(static_cast<char>(0xAA)));
+    x = _mm256_and_si256(_mm256_or_si256(x, _mm256_slli_epi16(x, 1)), _mm256_set1_epi8(static_cast<char>(0xCC)));
+    x = _mm256_and_si256(_mm256_or_si256(x, _mm256_slli_epi16(x, 2)), _mm256_set1_epi8(static_cast<char>(0xF0)));
+    return _mm256_and_si256(_mm256_or_si256(x, _mm256_srli_epi16(x, 12)), _mm256_set1_epi16(0x00FF));
+  };
+  std::size_t k = 0;
+  for (; 2 * k + 64 <= width; k += 32) {
+    const __m256i a = firsts(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 2 * k)));
+    const __m256i b = firsts(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 2 * k + 32)));
+    // The pack works within each 128-bit half; the quarters are put back in
+    // order.
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k),
+                        _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8));
+  }
+  halve_tail(in, k, width, out);
+}
+#endif
+
+}  // namespace
+
+KernelPath fastest_kernel_path() {
+#if defined(VELDRA_X86_PATHS)
+  static const KernelPath fastest = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl")
+                                        ? KernelPath::Avx512
+                                        : __builtin_cpu_supports("avx2") ? KernelPath::Avx2 : KernelPath::Portable;
+  return fastest;
+#else
+  return KernelPath::Portable;
+#endif
+}
+
+bool has_kernel_path(KernelPath path) {
+  switch (path) {
+    case KernelPath::Portable: return true;
+    case KernelPath::Avx2: return fastest_kernel_path() != KernelPath::Portable;
+    case KernelPath::Avx512: return fastest_kernel_path() == KernelPath::Avx512;
+  }
+  return false;
+}
+
+bool mirror_bytes_by(KernelPath path, std::uint8_t* bytes, std::size_t width) {
+  if (!has_kernel_path(path)) return false;
+  switch (path) {
+    case KernelPath::Portable: mirror_middle(bytes, 0, width); return true;
+#if defined(VELDRA_X86_PATHS)
+    case KernelPath::Avx2: mirror_avx2(bytes, width); return true;
+#endif
+    default: return false;
+  }
+}
+
+void mirror_bytes(std::uint8_t* bytes, std::size_t width) {
+  if (!mirror_bytes_by(KernelPath::Avx2, bytes, width)) mirror_middle(bytes, 0, width);
+}
+
+bool halve_bytes_by(KernelPath path, const std::uint8_t* in, std::size_t width, std::uint8_t* out) {
+  if (!has_kernel_path(path)) return false;
+  switch (path) {
+    case KernelPath::Portable: halve_tail(in, 0, width, out); return true;
+#if defined(VELDRA_X86_PATHS)
+    case KernelPath::Avx2: halve_avx2(in, width, out); return true;
+#endif
+    default: return false;
+  }
+}
+
+void halve_bytes(const std::uint8_t* in, std::size_t width, std::uint8_t* out) {
+  if (!halve_bytes_by(KernelPath::Avx2, in, width, out)) halve_tail(in, 0, width, out);
+}
+
+void swap_bytes(std::uint8_t* a, std::uint8_t* b, std::size_t width) {
+  // Through a buffer in the first-level cache, with the C library's copies,
+  // which use the widest moves the processor has.
+  constexpr std::size_t kHeld = 4096;
+  std::uint8_t held[kHeld];
+  for (std::size_t i = 0; i < width; i += kHeld) {
+    const std::size_t n = std::min(kHeld, width - i);
+    std::memcpy(held, a + i, n);
+    std::memcpy(a + i, b + i, n);
+    std::memcpy(b + i, held, n);
+  }
 }
 
 void double_bytes(const std::uint8_t* in, std::size_t width, std::uint8_t* out) {

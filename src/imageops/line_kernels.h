@@ -11,12 +11,32 @@ namespace veldra::imageops {
 // The byte with its eight pels in the opposite order.
 std::uint8_t reverse_pels(std::uint8_t byte);
 
+// The ways a kernel can go along a line: plain C++ on 64-bit words, which
+// every build has (the web build too), or AVX2 or AVX-512 vectors, taken at
+// run time where the processor has them. Every path gives the same bytes;
+// the plain functions below take the fastest one there is.
+enum class KernelPath { Portable, Avx2, Avx512 };
+
+// Whether this build and processor can take `path` at all, and the
+// fastest they can.
+bool has_kernel_path(KernelPath path);
+KernelPath fastest_kernel_path();
+
 // Mirrors `width` bytes left to right, in place.
 void mirror_bytes(std::uint8_t* bytes, std::size_t width);
 
 // Keeps the first pel of every pel pair: width / 2 bytes (none for a single
 // byte) from the pairs of input bytes. `out` may be `in`.
 void halve_bytes(const std::uint8_t* in, std::size_t width, std::uint8_t* out);
+
+// The same by one path, for the tests that hold the paths against each
+// other; false, with nothing written, where the kernel has no such path
+// here.
+bool mirror_bytes_by(KernelPath path, std::uint8_t* bytes, std::size_t width);
+bool halve_bytes_by(KernelPath path, const std::uint8_t* in, std::size_t width, std::uint8_t* out);
+
+// Exchanges `width` bytes of two lines that do not overlap.
+void swap_bytes(std::uint8_t* a, std::uint8_t* b, std::size_t width);
 
 // Writes every pel twice: 2 * width bytes. `out` may be `in`: the line is
 // worked from its right end so that it can be doubled in place.

@@ -61,7 +61,7 @@ void flip_range(core::PageStore& page, const Range& range, LineProgress& progres
   for (std::uint32_t k = 0; k < pairs; ++k) {
     std::uint8_t* upper = write_line(page, r, r.top_line + k);
     std::uint8_t* lower = read_line(page, r, bottom - k);
-    if (upper != lower) std::swap_ranges(upper, upper + r.width_bytes, lower);
+    if (upper != lower) swap_bytes(upper, lower, r.width_bytes);
     progress.line();
   }
 }

@@ -1,5 +1,6 @@
-// The word-at-a-time line kernels against per-pel versions on random lines
-// of every width up to a few words, at every shift.
+// The word- and vector-at-a-time line kernels against per-pel versions on
+// random lines of every width up to a few vectors, at every shift, by every
+// path the processor has.
 
 #include <gtest/gtest.h>
 
@@ -23,17 +24,78 @@ std::vector<std::uint8_t> random_line(std::mt19937& random, std::size_t bytes) {
   return line;
 }
 
-TEST(LineKernels, MirrorAgreesWithThePerPelRule) {
+constexpr imageops::KernelPath kPaths[] = {imageops::KernelPath::Portable, imageops::KernelPath::Avx2,
+                                           imageops::KernelPath::Avx512};
+
+// Every width up to a few vectors (odd ones, ones that are not a multiple
+// of 8 or 64, a single byte) and a long line, by every path this processor
+// has: the portable one is always there.
+std::vector<std::size_t> kernel_widths() {
+  std::vector<std::size_t> widths;
+  for (std::size_t w = 0; w <= 200; ++w) widths.push_back(w);
+  for (std::size_t w : {255, 256, 257, 1023, 1024, 1025, 1727}) widths.push_back(w);
+  return widths;
+}
+
+TEST(LineKernels, MirrorAgreesWithThePerPelRuleByEveryPath) {
   std::mt19937 random(7);
-  for (std::size_t width = 0; width <= 70; ++width) {
-    for (int round = 0; round < 4; ++round) {
+  for (std::size_t width : kernel_widths()) {
+    for (int round = 0; round < 3; ++round) {
       const auto before = random_line(random, width);
       std::vector<std::uint8_t> expected(width);
       for (std::size_t x = 0; x < width * 8; ++x) set_pel(expected, x, pel(before, width * 8 - 1 - x));
       auto line = before;
       imageops::mirror_bytes(line.data(), width);
       ASSERT_EQ(line, expected) << "width " << width;
+      for (auto path : kPaths) {
+        line = before;
+        if (!imageops::mirror_bytes_by(path, line.data(), width)) {
+          ASSERT_NE(path, imageops::KernelPath::Portable);
+          continue;
+        }
+        ASSERT_EQ(line, expected) << "width " << width << ", path " << static_cast<int>(path);
+      }
     }
+  }
+}
+
+// Into another buffer, whose bytes past width / 2 stay as they were, and in
+// place, whose second half keeps the input.
+TEST(LineKernels, HalveKeepsTheFirstPelOfEveryPairByEveryPath) {
+  std::mt19937 random(8);
+  for (std::size_t width : kernel_widths()) {
+    const auto before = random_line(random, width);
+    const auto untouched = random_line(random, width);
+    std::vector<std::uint8_t> expected = untouched, expected_in_place = before;
+    for (std::size_t x = 0; x < width / 2 * 8; ++x) {
+      set_pel(expected, x, pel(before, 2 * x));
+      set_pel(expected_in_place, x, pel(before, 2 * x));
+    }
+    auto out = untouched, line = before;
+    imageops::halve_bytes(before.data(), width, out.data());
+    ASSERT_EQ(out, expected) << "width " << width;
+    for (auto path : kPaths) {
+      out = untouched;
+      line = before;
+      if (!imageops::halve_bytes_by(path, before.data(), width, out.data())) {
+        ASSERT_NE(path, imageops::KernelPath::Portable);
+        continue;
+      }
+      ASSERT_TRUE(imageops::halve_bytes_by(path, line.data(), width, line.data()));
+      ASSERT_EQ(out, expected) << "width " << width << ", path " << static_cast<int>(path);
+      ASSERT_EQ(line, expected_in_place) << "in place, width " << width << ", path " << static_cast<int>(path);
+    }
+  }
+}
+
+TEST(LineKernels, SwapExchangesLinesOfAnyWidth) {
+  std::mt19937 random(10);
+  for (std::size_t width : {0, 1, 7, 4095, 4096, 4097, 10000}) {
+    const auto a = random_line(random, width), b = random_line(random, width);
+    auto x = a, y = b;
+    imageops::swap_bytes(x.data(), y.data(), width);
+    ASSERT_EQ(x, b) << width;
+    ASSERT_EQ(y, a) << width;
   }
 }
 
