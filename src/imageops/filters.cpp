@@ -111,14 +111,17 @@ VELDRA_KERNEL T decide(const CountOf<T>& n, T c, T even, T odd) {
 }
 
 // The window filters and EDGE work on the picture's bytes as they lie in
-// memory, 32 bytes at a time (eight 64-bit words in a vector the compiler
-// maps onto the widest registers it has) and then 8 at a time. Inside a
+// memory, 32 bytes at a time (four 64-bit words in a vector the compiler
+// maps onto the widest registers the path has; 64 bytes on the AVX-512
+// path, where three-input logic instructions do most of the adding) and
+// then 8 at a time. Inside a
 // byte a pel's left neighbour is the next higher bit; across bytes it is
 // bit 0 of the byte before, read from a load one byte earlier. Whole-byte
 // masks keep the shifts from crossing bytes. Even and odd pel positions
 // are the same bits in every byte, so the byte order of the words does not
 // matter.
 using Wide = std::uint64_t __attribute__((vector_size(32)));
+using Wider = std::uint64_t __attribute__((vector_size(64)));
 constexpr std::size_t kWideBytes = sizeof(Wide);
 
 template <typename T>
@@ -126,7 +129,9 @@ VELDRA_KERNEL T splat(std::uint64_t v) {
   if constexpr (std::is_same_v<T, std::uint64_t>) {
     return v;
   } else {
-    return T{v, v, v, v};
+    T all{};
+    for (std::size_t i = 0; i < sizeof(T) / sizeof(std::uint64_t); ++i) all[i] = v;
+    return all;
   }
 }
 
@@ -150,11 +155,38 @@ VELDRA_KERNEL Around<T> around(const std::uint8_t* row, std::size_t j) {
           ((x << 1) & splat<T>(0xFEFEFEFEFEFEFEFEull)) | ((after >> 7) & splat<T>(0x0101010101010101ull))};
 }
 
+// The window filters go by row sums: the pels of a row of three (left,
+// middle, right) added up as two bit planes once for every row, and three
+// such sums make a window. Each row's sums serve the three lines whose
+// windows it lies in, which saves two thirds of the shifting and adding.
+// A row's sums: plane 0 at `sums`, plane 1 `stride` bytes after it.
+template <typename T>
+VELDRA_KERNEL void row_sum_at(const std::uint8_t* row, std::size_t j, std::uint8_t* sums, std::size_t stride) {
+  const Around<T> a = around<T>(row, j);
+  T sum, carry;
+  full_add(a.left, a.middle, a.right, sum, carry);
+  std::memcpy(sums + j, &sum, sizeof sum);
+  std::memcpy(sums + stride + j, &carry, sizeof carry);
+}
+
+// The window from three rows' sums and the pel itself (from the padded
+// row of its line): the total T of the nine pels (0 .. 9) less the pel is
+// the neighbour count.
 template <FilterMode kMode, typename T>
-VELDRA_KERNEL T window_at(const std::uint8_t* above, const std::uint8_t* current, const std::uint8_t* below, std::size_t j) {
-  const Around<T> a = around<T>(above, j), c = around<T>(current, j), b = around<T>(below, j);
-  const CountOf<T> n = count_of(a.left, a.middle, a.right, c.left, c.right, b.left, b.middle, b.right);
-  return decide<kMode>(n, c.middle, splat<T>(kEvenPels), splat<T>(kOddPels));
+VELDRA_KERNEL T window_at(const std::uint8_t* above, const std::uint8_t* current, const std::uint8_t* below,
+                          std::size_t stride, const std::uint8_t* row, std::size_t j) {
+  const T c = load_bytes<T>(row + 1 + j);
+  T t0, twos, sum1, fours;
+  full_add(load_bytes<T>(above + j), load_bytes<T>(current + j), load_bytes<T>(below + j), t0, twos);
+  full_add(load_bytes<T>(above + stride + j), load_bytes<T>(current + stride + j), load_bytes<T>(below + stride + j),
+           sum1, fours);
+  // T = t0 + 2 (sum1 + twos) + 4 fours, as t0 + 2 t1 + 4 t2 + 8 t3.
+  const T t1 = sum1 ^ twos, more_fours = sum1 & twos;
+  const T t2 = fours ^ more_fours, t3 = fours & more_fours;
+  // n = T - c, borrowing up the bits.
+  const T b1 = ~t0 & c, b2 = ~t1 & b1, b3 = ~t2 & b2;
+  const CountOf<T> n{t0 ^ c, t1 ^ b1, t2 ^ b2, t3 ^ b3};
+  return decide<kMode>(n, c, splat<T>(kEvenPels), splat<T>(kOddPels));
 }
 
 template <typename T>
@@ -167,12 +199,12 @@ VELDRA_KERNEL T edge_at(const std::uint8_t* current, const std::uint8_t* below, 
 // Runs `at` over a line: whole vectors, then words; the last word is
 // stored in part. Loads stay inside a padded row: the last vector reads up
 // to byte width + 1, the last word up to width + 8.
-template <typename At>
+template <typename V, typename At>
 VELDRA_KERNEL void over_line(std::size_t width, std::uint8_t* out, At at) {
   std::size_t j = 0;
-  for (; j + kWideBytes <= width; j += kWideBytes) {
-    const Wide v = at(Wide{}, j);
-    std::memcpy(out + j, &v, kWideBytes);
+  for (; j + sizeof(V) <= width; j += sizeof(V)) {
+    const V v = at(V{}, j);
+    std::memcpy(out + j, &v, sizeof(V));
   }
   for (; j < width; j += 8) {
     const std::uint64_t v = at(std::uint64_t{}, j);
@@ -180,19 +212,23 @@ VELDRA_KERNEL void over_line(std::size_t width, std::uint8_t* out, At at) {
   }
 }
 
-#if defined(__GNUC__) && defined(__x86_64__) && !defined(VELDRA_NO_CLONES)
-#define VELDRA_WIDE_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define VELDRA_WIDE_CLONES
-#endif
+// The sums of a padded row's bytes 0 .. width - 1, in whole words (the
+// sums' planes have room up to `stride`, a multiple of 64).
+template <typename V>
+VELDRA_KERNEL void row_sums(const std::uint8_t* row, std::size_t width, std::uint8_t* sums, std::size_t stride) {
+  std::size_t j = 0;
+  for (; j + sizeof(V) <= width; j += sizeof(V)) row_sum_at<V>(row, j, sums, stride);
+  for (; j < width; j += 8) row_sum_at<std::uint64_t>(row, j, sums, stride);
+}
 
-VELDRA_WIDE_CLONES
-void window_row(FilterMode mode, const std::uint8_t* above, const std::uint8_t* current, const std::uint8_t* below,
-                std::size_t width, std::uint8_t* out) {
+template <typename V>
+VELDRA_KERNEL void window_row(FilterMode mode, const std::uint8_t* above, const std::uint8_t* current,
+                              const std::uint8_t* below, std::size_t stride, const std::uint8_t* row,
+                              std::size_t width, std::uint8_t* out) {
   auto run = [&](auto mode_constant) __attribute__((always_inline)) {
     constexpr FilterMode kMode = decltype(mode_constant)::value;
-    over_line(width, out, [&](auto zero, std::size_t j) __attribute__((always_inline)) {
-      return window_at<kMode, decltype(zero)>(above, current, below, j);
+    over_line<V>(width, out, [&](auto zero, std::size_t j) __attribute__((always_inline)) {
+      return window_at<kMode, decltype(zero)>(above, current, below, stride, row, j);
     });
   };
   switch (mode) {
@@ -204,12 +240,63 @@ void window_row(FilterMode mode, const std::uint8_t* above, const std::uint8_t* 
   }
 }
 
-VELDRA_WIDE_CLONES
-void edge_words(const std::uint8_t* current, const std::uint8_t* below, std::size_t width, std::uint8_t* out) {
-  over_line(width, out, [&](auto zero, std::size_t j) __attribute__((always_inline)) {
+template <typename V>
+VELDRA_KERNEL void edge_words(const std::uint8_t* current, const std::uint8_t* below, std::size_t width,
+                              std::uint8_t* out) {
+  over_line<V>(width, out, [&](auto zero, std::size_t j) __attribute__((always_inline)) {
     return edge_at<decltype(zero)>(current, below, j);
   });
 }
+
+// One set of functions per path, each with the whole kernel inlined into
+// it for its instruction set.
+struct WindowKernels {
+  void (*row_sums)(const std::uint8_t* row, std::size_t width, std::uint8_t* sums, std::size_t stride);
+  void (*window_row)(FilterMode mode, const std::uint8_t* above, const std::uint8_t* current,
+                     const std::uint8_t* below, std::size_t stride, const std::uint8_t* row, std::size_t width,
+                     std::uint8_t* out);
+  void (*edge_row)(const std::uint8_t* current, const std::uint8_t* below, std::size_t width, std::uint8_t* out);
+};
+
+#define VELDRA_WINDOW_KERNELS(attributes, V)                                                                         \
+  WindowKernels{                                                                                                     \
+      [](const std::uint8_t* row, std::size_t width, std::uint8_t* sums, std::size_t stride) attributes {          \
+        row_sums<V>(row, width, sums, stride);                                                                       \
+      },                                                                                                             \
+      [](FilterMode mode, const std::uint8_t* above, const std::uint8_t* current, const std::uint8_t* below,       \
+         std::size_t stride, const std::uint8_t* row, std::size_t width, std::uint8_t* out) attributes {           \
+        window_row<V>(mode, above, current, below, stride, row, width, out);                                        \
+      },                                                                                                             \
+      [](const std::uint8_t* current, const std::uint8_t* below, std::size_t width, std::uint8_t* out) attributes { \
+        edge_words<V>(current, below, width, out);                                                                   \
+      }}
+
+constexpr WindowKernels kPortableWindows = VELDRA_WINDOW_KERNELS(, Wide);
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(VELDRA_NO_CLONES)
+#define VELDRA_FILTER_PATHS 1
+constexpr WindowKernels kAvx2Windows = VELDRA_WINDOW_KERNELS(__attribute__((target("avx2"))), Wide);
+constexpr WindowKernels kAvx512Windows =
+    VELDRA_WINDOW_KERNELS(__attribute__((target("avx512f,avx512bw,avx512vl"))), Wider);
+#endif
+#undef VELDRA_WINDOW_KERNELS
+
+// The kernels of a path; null where this processor or build lacks it.
+const WindowKernels* window_kernels(KernelPath path) {
+  if (!has_kernel_path(path)) return nullptr;
+  switch (path) {
+    case KernelPath::Portable: return &kPortableWindows;
+#if defined(VELDRA_FILTER_PATHS)
+    case KernelPath::Avx2: return &kAvx2Windows;
+    case KernelPath::Avx512: return &kAvx512Windows;
+#else
+    default: return nullptr;
+#endif
+  }
+  return nullptr;
+}
+
+// Room for one row's sums: two planes of whole vectors.
+std::size_t sums_stride(std::size_t width) { return (width + 63) / 64 * 64; }
 
 // SMOOTH keeps a running sum along the line: it adds each pel's weight,
 // and whenever it reaches 6 the pel is set and 11 is taken off. The sum
@@ -480,29 +567,86 @@ bool smooth_row_by(SmoothPath path, const std::uint8_t* above, const std::uint8_
   return false;
 }
 
+bool filter_row_by(KernelPath path, FilterMode mode, const std::uint8_t* above, const std::uint8_t* current,
+                   const std::uint8_t* below, std::size_t width, std::uint8_t* out) {
+  if (mode == FilterMode::Smooth) return smooth_row_by(path, above, current, below, width, out);
+  const WindowKernels* kernels = window_kernels(path);
+  if (!kernels) return false;
+  const std::size_t stride = sums_stride(width);
+  std::vector<std::uint8_t> sums(6 * stride);
+  kernels->row_sums(above, width, sums.data(), stride);
+  kernels->row_sums(current, width, sums.data() + 2 * stride, stride);
+  kernels->row_sums(below, width, sums.data() + 4 * stride, stride);
+  kernels->window_row(mode, sums.data(), sums.data() + 2 * stride, sums.data() + 4 * stride, stride, current, width,
+                      out);
+  return true;
+}
+
+bool edge_row_by(KernelPath path, const std::uint8_t* current, const std::uint8_t* below, std::size_t width,
+                 std::uint8_t* out) {
+  const WindowKernels* kernels = window_kernels(path);
+  if (!kernels) return false;
+  kernels->edge_row(current, below, width, out);
+  return true;
+}
+
 void filter_row(FilterMode mode, const std::uint8_t* above, const std::uint8_t* current,
                 const std::uint8_t* below, std::size_t width, std::uint8_t* out) {
-  if (mode != FilterMode::Smooth) {
-    window_row(mode, above, current, below, width, out);
+  if (mode == FilterMode::Smooth) {
+    static const SmoothPath fastest = [] {
+      for (SmoothPath path : {SmoothPath::Avx512, SmoothPath::Avx2}) {
+        std::uint8_t row[core::padded_row_bytes(1)] = {}, byte = 0;
+        if (smooth_row_by(path, row, row, row, 1, &byte)) return path;
+      }
+      return SmoothPath::Portable;
+    }();
+    smooth_row_by(fastest, above, current, below, width, out);
     return;
   }
-  static const SmoothPath fastest = [] {
-    for (SmoothPath path : {SmoothPath::Avx512, SmoothPath::Avx2}) {
-      std::uint8_t row[core::padded_row_bytes(1)] = {}, byte = 0;
-      if (smooth_row_by(path, row, row, row, 1, &byte)) return path;
-    }
-    return SmoothPath::Portable;
-  }();
-  smooth_row_by(fastest, above, current, below, width, out);
+  filter_row_by(fastest_kernel_path(), mode, above, current, below, width, out);
 }
 
 void edge_row(const std::uint8_t* current, const std::uint8_t* below, std::size_t width, std::uint8_t* out) {
-  edge_words(current, below, width, out);
+  edge_row_by(fastest_kernel_path(), current, below, width, out);
 }
+
+namespace {
+
+// The window filters over a range: each line's padded row and row sums are
+// made once, when the line is first the one below, and serve three lines.
+void window_range(core::PageStore& page, const Range& r, FilterMode mode, LineProgress& progress) {
+  const WindowKernels& kernels = *window_kernels(fastest_kernel_path());
+  const std::size_t w = r.width_bytes;
+  const std::size_t row_bytes = core::padded_row_bytes(w), stride = sums_stride(w);
+  std::vector<std::uint8_t> rows(2 * row_bytes), sums(6 * stride);
+  std::uint8_t* current = rows.data();
+  std::uint8_t* below = current + row_bytes;
+  std::uint8_t* sums_above = sums.data();
+  std::uint8_t* sums_current = sums_above + 2 * stride;
+  std::uint8_t* sums_below = sums_current + 2 * stride;
+  // The line above the range only lends its sums.
+  core::read_padded_row(page, static_cast<std::int64_t>(r.top_line) - 1, r.left_byte, r.width_bytes, below);
+  kernels.row_sums(below, w, sums_above, stride);
+  core::read_padded_row(page, r.top_line, r.left_byte, r.width_bytes, current);
+  kernels.row_sums(current, w, sums_current, stride);
+  for (std::uint32_t y = r.top_line; y < r.top_line + r.height_lines; ++y) {
+    core::read_padded_row(page, static_cast<std::int64_t>(y) + 1, r.left_byte, r.width_bytes, below);
+    kernels.row_sums(below, w, sums_below, stride);
+    kernels.window_row(mode, sums_above, sums_current, sums_below, stride, current, w,
+                       page.line(core::kWriteCursor, y) + r.left_byte);
+    std::swap(sums_above, sums_current);  // above <- current
+    std::swap(sums_current, sums_below);  // current <- below; below takes the oldest
+    std::swap(current, below);
+    progress.line();
+  }
+}
+
+}  // namespace
 
 void filter_range(core::PageStore& page, const Range& range, FilterMode mode, LineProgress& progress) {
   const Range r = core::clip_to_page(page, range);
   if (core::is_empty(r)) return;
+  if (mode != FilterMode::Smooth) return window_range(page, r, mode, progress);
   const std::size_t w = r.width_bytes;
   const std::size_t row_bytes = core::padded_row_bytes(w);
   std::vector<std::uint8_t> rows(3 * row_bytes);
@@ -515,7 +659,7 @@ void filter_range(core::PageStore& page, const Range& range, FilterMode mode, Li
   core::read_padded_row(page, r.top_line, r.left_byte, r.width_bytes, current);
   for (std::uint32_t y = r.top_line; y < r.top_line + r.height_lines; ++y) {
     core::read_padded_row(page, static_cast<std::int64_t>(y) + 1, r.left_byte, r.width_bytes, below);
-    filter_row(mode, above, current, below, w, page.line(core::kWriteCursor, y) + r.left_byte);
+    filter_row(FilterMode::Smooth, above, current, below, w, page.line(core::kWriteCursor, y) + r.left_byte);
     std::swap(above, current);  // above <- current
     std::swap(current, below);  // current <- below; below takes the oldest row
     progress.line();

@@ -12,6 +12,7 @@
 #include "core/page_geometry.h"
 #include "core/page_store.h"
 #include "core/progress.h"
+#include "imageops/line_kernels.h"
 
 namespace veldra::imageops {
 
@@ -35,7 +36,7 @@ void filter_row(FilterMode mode, const std::uint8_t* above, const std::uint8_t* 
 // The ways SMOOTH can go along a line: 64 pels at a time in a word, or in
 // AVX2 or AVX-512 vectors. filter_row takes the fastest the processor has;
 // all give the same bytes.
-enum class SmoothPath { Portable, Avx2, Avx512 };
+using SmoothPath = KernelPath;
 
 // SMOOTH on one line by `path`, as filter_row does it; false, with nothing
 // written, where this processor or build does not have the path.
@@ -45,6 +46,14 @@ bool smooth_row_by(SmoothPath path, const std::uint8_t* above, const std::uint8_
 // EDGE on one line: a pel is set when it differs from any of the three pels
 // below it. `current` and `below` are padded rows; `out` gets `width` bytes.
 void edge_row(const std::uint8_t* current, const std::uint8_t* below, std::size_t width, std::uint8_t* out);
+
+// filter_row and edge_row by one path, for the tests that hold the paths
+// against each other; false, with nothing written, where this processor or
+// build does not have it.
+bool filter_row_by(KernelPath path, FilterMode mode, const std::uint8_t* above, const std::uint8_t* current,
+                   const std::uint8_t* below, std::size_t width, std::uint8_t* out);
+bool edge_row_by(KernelPath path, const std::uint8_t* current, const std::uint8_t* below, std::size_t width,
+                 std::uint8_t* out);
 
 // The filters over a range of the page, top line first.
 void filter_range(core::PageStore& page, const Range& range, FilterMode mode, LineProgress& progress);

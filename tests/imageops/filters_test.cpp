@@ -263,6 +263,80 @@ TEST(WindowFilters, SmoothGivesTheSameBytesByEveryPath) {
   }
 }
 
+// One line of a filter from three padded rows, pel by pel from the rules
+// (byte 0 of a row is the byte left of the line, byte width + 1 the one
+// right of it).
+std::vector<std::uint8_t> reference_row(FilterMode mode, const std::uint8_t* above, const std::uint8_t* current,
+                                        const std::uint8_t* below, std::size_t width, bool edge) {
+  auto pel = [](const std::uint8_t* row, std::int64_t x) { return (row[(x + 8) / 8] >> (7 - (x + 8) % 8)) & 1; };
+  std::vector<std::uint8_t> out(width, 0);
+  int sum = 0;
+  for (std::int64_t x = 0; x < 8 * static_cast<std::int64_t>(width); ++x) {
+    const bool c = pel(current, x);
+    bool on = c;
+    if (edge) {
+      on = c != pel(below, x - 1) || c != pel(below, x) || c != pel(below, x + 1);
+    } else {
+      const int n = pel(above, x - 1) + pel(above, x) + pel(above, x + 1) + pel(current, x - 1) +
+                    pel(current, x + 1) + pel(below, x - 1) + pel(below, x) + pel(below, x + 1);
+      const int s = n + 3 * c;
+      const bool even_position = x % 2 == 0;
+      switch (mode) {
+        case FilterMode::Contrast: on = s >= 6; break;
+        case FilterMode::Gray: on = s <= 2 ? false : s >= 9 ? true : s <= 5 ? even_position : !even_position; break;
+        case FilterMode::Smooth:
+          sum += s;
+          on = sum >= 6;
+          if (on) sum -= 11;
+          break;
+        case FilterMode::Wash: on = s <= 3 ? false : s >= 8 ? true : c ? s >= 6 : s == 7; break;
+        case FilterMode::Unstep: on = s == 5 ? true : s == 6 ? false : c; break;
+      }
+    }
+    if (on) out[static_cast<std::size_t>(x / 8)] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+  }
+  return out;
+}
+
+// Every filter and EDGE by every path this processor has (the portable one
+// always), on random rows of every width up to a few vectors (odd ones,
+// ones not a multiple of 8 or 64, a single byte) and some long ones.
+TEST(WindowFilters, EveryPathAgreesWithThePerPelRuleOnRowsOfAnyWidth) {
+  std::mt19937 random(21);
+  std::vector<std::size_t> widths(200);
+  std::iota(widths.begin(), widths.end(), 1);
+  for (std::size_t w : {255, 256, 257, 1023, 1024, 1025}) widths.push_back(w);
+  for (std::size_t width : widths) {
+    const std::size_t padded = core::padded_row_bytes(width);
+    std::vector<std::uint8_t> rows(3 * padded), out(width);
+    const int density = static_cast<int>(width % 3);
+    for (auto& b : rows) {
+      b = static_cast<std::uint8_t>(random());
+      if (density == 1) b &= static_cast<std::uint8_t>(random());
+      if (density == 2) b |= static_cast<std::uint8_t>(random());
+    }
+    const std::uint8_t* above = rows.data();
+    const std::uint8_t* current = above + padded;
+    const std::uint8_t* below = current + padded;
+    for (auto path : {imageops::KernelPath::Portable, imageops::KernelPath::Avx2, imageops::KernelPath::Avx512}) {
+      for (FilterMode mode :
+           {FilterMode::Contrast, FilterMode::Gray, FilterMode::Smooth, FilterMode::Wash, FilterMode::Unstep}) {
+        std::fill(out.begin(), out.end(), std::uint8_t{0x5A});
+        if (!imageops::filter_row_by(path, mode, above, current, below, width, out.data())) {
+          ASSERT_NE(path, imageops::KernelPath::Portable);
+          continue;
+        }
+        ASSERT_EQ(out, reference_row(mode, above, current, below, width, false))
+            << name(mode) << ", width " << width << ", path " << static_cast<int>(path);
+      }
+      std::fill(out.begin(), out.end(), std::uint8_t{0x5A});
+      if (!imageops::edge_row_by(path, current, below, width, out.data())) continue;
+      ASSERT_EQ(out, reference_row(FilterMode::Contrast, above, current, below, width, true))
+          << "EDGE, width " << width << ", path " << static_cast<int>(path);
+    }
+  }
+}
+
 TEST(WindowFilters, UnstepSmoothsAStairStep) {
   TestPage page;
   // A set pel with exactly three set neighbours is cleared; a clear pel
