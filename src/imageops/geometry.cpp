@@ -39,22 +39,40 @@ void for_lines(core::PageStore& page, core::Cursor c, std::uint32_t top, std::ui
 // column, each line is a new cache line.
 constexpr std::uint32_t kAhead = 8;
 
-void read_block(core::PageStore& page, std::uint32_t top, std::uint32_t left, std::uint32_t lines,
+// A whole tile's width is copied with a size the compiler knows, which
+// becomes a few vector moves in place of a call per line.
+constexpr std::uint32_t kTile = 64;
+
+template <std::uint32_t kBytes>
+void read_lines(core::PageStore& page, std::uint32_t top, std::uint32_t left, std::uint32_t lines,
                 std::uint32_t bytes, std::uint8_t* out) {
   const std::size_t width = page.width();
   for_lines(page, core::kReadCursor, top, lines, [&](std::uint32_t l, const std::uint8_t* line, std::uint32_t rest) {
     if (rest > kAhead) __builtin_prefetch(line + kAhead * width + left);
-    std::memcpy(out + static_cast<std::size_t>(l) * bytes, line + left, bytes);
+    std::memcpy(out + static_cast<std::size_t>(l) * bytes, line + left, kBytes ? kBytes : bytes);
   });
 }
 
-void write_block(core::PageStore& page, std::uint32_t top, std::uint32_t left, std::uint32_t lines,
+template <std::uint32_t kBytes>
+void write_lines(core::PageStore& page, std::uint32_t top, std::uint32_t left, std::uint32_t lines,
                  std::uint32_t bytes, const std::uint8_t* in) {
   const std::size_t width = page.width();
   for_lines(page, core::kWriteCursor, top, lines, [&](std::uint32_t l, std::uint8_t* line, std::uint32_t rest) {
     if (rest > kAhead) __builtin_prefetch(line + kAhead * width + left, 1);
-    std::memcpy(line + left, in + static_cast<std::size_t>(l) * bytes, bytes);
+    std::memcpy(line + left, in + static_cast<std::size_t>(l) * bytes, kBytes ? kBytes : bytes);
   });
+}
+
+void read_block(core::PageStore& page, std::uint32_t top, std::uint32_t left, std::uint32_t lines,
+                std::uint32_t bytes, std::uint8_t* out) {
+  if (bytes == kTile) return read_lines<kTile>(page, top, left, lines, bytes, out);
+  read_lines<0>(page, top, left, lines, bytes, out);
+}
+
+void write_block(core::PageStore& page, std::uint32_t top, std::uint32_t left, std::uint32_t lines,
+                 std::uint32_t bytes, const std::uint8_t* in) {
+  if (bytes == kTile) return write_lines<kTile>(page, top, left, lines, bytes, in);
+  write_lines<0>(page, top, left, lines, bytes, in);
 }
 
 // Transposes a tile of `strips` strips of 8 lines by `bytes` byte columns
@@ -75,7 +93,6 @@ std::uint32_t rotate_square(core::PageStore& page, const Range& range, LineProgr
   // pels: a tile and its mirror image across the diagonal are read, each
   // is transposed, and they are written back in each other's place. Tiles
   // keep the work in the cache however wide the square is.
-  constexpr std::uint32_t kTile = 64;
   std::vector<std::uint8_t> a(8 * kTile * kTile), b(a.size()), turned(a.size());
   const std::uint32_t tiles = (side + kTile - 1) / kTile;
   for (std::uint32_t i = 0; i < tiles; ++i) {

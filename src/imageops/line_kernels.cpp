@@ -278,12 +278,60 @@ void swap_bytes(std::uint8_t* a, std::uint8_t* b, std::size_t width) {
   }
 }
 
-void double_bytes(const std::uint8_t* in, std::size_t width, std::uint8_t* out) {
+namespace {
+
+void double_head(const std::uint8_t* in, std::size_t width, std::uint8_t* out) {
   for (std::size_t k = width; k-- > 0;) {
     const std::uint16_t d = kDoubled[in[k]];
     out[2 * k + 1] = static_cast<std::uint8_t>(d);
     out[2 * k] = static_cast<std::uint8_t>(d >> 8);
   }
+}
+
+#if defined(VELDRA_X86_PATHS)
+// Each nibble doubled into a byte by a 16-entry table, the two bytes of
+// every input byte interleaved, 32 input bytes a step from the right end
+// (so that the line can be doubled in place: a step's input is loaded
+// before its output, which lies at or right of it, is stored).
+__attribute__((target("avx2"))) void double_avx2(const std::uint8_t* in, std::size_t width, std::uint8_t* out) {
+  const __m256i doubled = _mm256_setr_epi8(0x00, 0x03, 0x0C, 0x0F, 0x30, 0x33, 0x3C, 0x3F, static_cast<char>(0xC0),
+                                           static_cast<char>(0xC3), static_cast<char>(0xCC), static_cast<char>(0xCF),
+                                           static_cast<char>(0xF0), static_cast<char>(0xF3), static_cast<char>(0xFC),
+                                           static_cast<char>(0xFF), 0x00, 0x03, 0x0C, 0x0F, 0x30, 0x33, 0x3C, 0x3F,
+                                           static_cast<char>(0xC0), static_cast<char>(0xC3), static_cast<char>(0xCC),
+                                           static_cast<char>(0xCF), static_cast<char>(0xF0), static_cast<char>(0xF3),
+                                           static_cast<char>(0xFC), static_cast<char>(0xFF));
+  const __m256i nibble = _mm256_set1_epi8(0x0F);
+  std::size_t k = width;
+  while (k >= 32) {
+    k -= 32;
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + k));
+    const __m256i high = _mm256_shuffle_epi8(doubled, _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble));
+    const __m256i low = _mm256_shuffle_epi8(doubled, _mm256_and_si256(v, nibble));
+    // Unpacking works within 128-bit halves: the quarters are put in order.
+    const __m256i first = _mm256_unpacklo_epi8(high, low), second = _mm256_unpackhi_epi8(high, low);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 2 * k), _mm256_permute2x128_si256(first, second, 0x20));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 2 * k + 32), _mm256_permute2x128_si256(first, second, 0x31));
+  }
+  double_head(in, k, out);
+}
+#endif
+
+}  // namespace
+
+bool double_bytes_by(KernelPath path, const std::uint8_t* in, std::size_t width, std::uint8_t* out) {
+  if (!has_kernel_path(path)) return false;
+  switch (path) {
+    case KernelPath::Portable: double_head(in, width, out); return true;
+#if defined(VELDRA_X86_PATHS)
+    case KernelPath::Avx2: double_avx2(in, width, out); return true;
+#endif
+    default: return false;
+  }
+}
+
+void double_bytes(const std::uint8_t* in, std::size_t width, std::uint8_t* out) {
+  if (!double_bytes_by(KernelPath::Avx2, in, width, out)) double_head(in, width, out);
 }
 
 void shift_pels_right(std::uint8_t* line, std::size_t line_bytes, std::size_t left, std::size_t width,

@@ -34,6 +34,7 @@ void halve_bytes(const std::uint8_t* in, std::size_t width, std::uint8_t* out);
 // here.
 bool mirror_bytes_by(KernelPath path, std::uint8_t* bytes, std::size_t width);
 bool halve_bytes_by(KernelPath path, const std::uint8_t* in, std::size_t width, std::uint8_t* out);
+bool double_bytes_by(KernelPath path, const std::uint8_t* in, std::size_t width, std::uint8_t* out);
 
 // Exchanges `width` bytes of two lines that do not overlap.
 void swap_bytes(std::uint8_t* a, std::uint8_t* b, std::size_t width);

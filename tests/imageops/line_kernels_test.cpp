@@ -88,6 +88,33 @@ TEST(LineKernels, HalveKeepsTheFirstPelOfEveryPairByEveryPath) {
   }
 }
 
+// Into another buffer and in place (the doubled line overwrites its own
+// source from the left end).
+TEST(LineKernels, DoubleWritesEveryPelTwiceByEveryPath) {
+  std::mt19937 random(12);
+  for (std::size_t width : kernel_widths()) {
+    const auto before = random_line(random, width);
+    std::vector<std::uint8_t> expected(2 * width);
+    for (std::size_t x = 0; x < 16 * width; ++x) set_pel(expected, x, pel(before, x / 2));
+    auto line = before;
+    line.resize(2 * width);
+    std::vector<std::uint8_t> out(2 * width);
+    imageops::double_bytes(before.data(), width, out.data());
+    ASSERT_EQ(out, expected) << "width " << width;
+    for (auto path : kPaths) {
+      std::fill(out.begin(), out.end(), std::uint8_t{0x5A});
+      auto in_place = line;
+      if (!imageops::double_bytes_by(path, before.data(), width, out.data())) {
+        ASSERT_NE(path, imageops::KernelPath::Portable);
+        continue;
+      }
+      ASSERT_TRUE(imageops::double_bytes_by(path, in_place.data(), width, in_place.data()));
+      ASSERT_EQ(out, expected) << "width " << width << ", path " << static_cast<int>(path);
+      ASSERT_EQ(in_place, expected) << "in place, width " << width << ", path " << static_cast<int>(path);
+    }
+  }
+}
+
 TEST(LineKernels, SwapExchangesLinesOfAnyWidth) {
   std::mt19937 random(10);
   for (std::size_t width : {0, 1, 7, 4095, 4096, 4097, 10000}) {
