@@ -172,20 +172,30 @@ VELDRA_KERNEL void row_sum_at(const std::uint8_t* row, std::size_t j, std::uint8
 // The window from three rows' sums and the pel itself (from the padded
 // row of its line): the total T of the nine pels (0 .. 9) less the pel is
 // the neighbour count.
-template <FilterMode kMode, typename T>
-VELDRA_KERNEL T window_at(const std::uint8_t* above, const std::uint8_t* current, const std::uint8_t* below,
-                          std::size_t stride, const std::uint8_t* row, std::size_t j) {
-  const T c = load_bytes<T>(row + 1 + j);
+// The total T of the nine pels of each window (0 .. 9) as four bit planes,
+// from three rows' sums.
+template <typename T>
+VELDRA_KERNEL CountOf<T> window_total(const std::uint8_t* above, const std::uint8_t* current,
+                                      const std::uint8_t* below, std::size_t stride, std::size_t j) {
   T t0, twos, sum1, fours;
   full_add(load_bytes<T>(above + j), load_bytes<T>(current + j), load_bytes<T>(below + j), t0, twos);
   full_add(load_bytes<T>(above + stride + j), load_bytes<T>(current + stride + j), load_bytes<T>(below + stride + j),
            sum1, fours);
-  // T = t0 + 2 (sum1 + twos) + 4 fours, as t0 + 2 t1 + 4 t2 + 8 t3.
+  // T = t0 + 2 (sum1 + twos) + 4 fours.
   const T t1 = sum1 ^ twos, more_fours = sum1 & twos;
-  const T t2 = fours ^ more_fours, t3 = fours & more_fours;
+  return {t0, t1, fours ^ more_fours, fours & more_fours};
+}
+
+// The window from three rows' sums and the pel itself (from the padded
+// row of its line): T less the pel is the neighbour count.
+template <FilterMode kMode, typename T>
+VELDRA_KERNEL T window_at(const std::uint8_t* above, const std::uint8_t* current, const std::uint8_t* below,
+                          std::size_t stride, const std::uint8_t* row, std::size_t j) {
+  const T c = load_bytes<T>(row + 1 + j);
+  const CountOf<T> t = window_total<T>(above, current, below, stride, j);
   // n = T - c, borrowing up the bits.
-  const T b1 = ~t0 & c, b2 = ~t1 & b1, b3 = ~t2 & b2;
-  const CountOf<T> n{t0 ^ c, t1 ^ b1, t2 ^ b2, t3 ^ b3};
+  const T b1 = ~t.n0 & c, b2 = ~t.n1 & b1, b3 = ~t.n2 & b2;
+  const CountOf<T> n{t.n0 ^ c, t.n1 ^ b1, t.n2 ^ b2, t.n3 ^ b3};
   return decide<kMode>(n, c, splat<T>(kEvenPels), splat<T>(kOddPels));
 }
 
@@ -356,36 +366,44 @@ std::uint64_t smooth(const Count& n, std::uint64_t c, std::size_t bytes, std::in
 #if defined(__GNUC__) && defined(__x86_64__) && !defined(VELDRA_NO_CLONES)
 #define VELDRA_SMOOTH_AVX2 1
 
-// The weight S = n + 3c of 64 pels (or a vector of them) as four bit planes.
+// Where a line's weights come from: the sums of the rows above, at and
+// below it (see row_sums) and its own padded row.
+struct SumsOfRows {
+  const std::uint8_t* above;
+  const std::uint8_t* current;
+  const std::uint8_t* below;
+  std::size_t stride;
+  const std::uint8_t* row;
+};
+
+// The weight S = n + 3c = T + 2c of 64 pels (or a vector of them) as four
+// bit planes: S is at most 11, so nothing carries out of bit 3.
 template <typename T>
-VELDRA_KERNEL void weight_planes(const std::uint8_t* above, const std::uint8_t* current, const std::uint8_t* below,
-                                 std::size_t j, T (&w)[4]) {
-  const Around<T> a = around<T>(above, j), c = around<T>(current, j), b = around<T>(below, j);
-  const CountOf<T> n = count_of(a.left, a.middle, a.right, c.left, c.right, b.left, b.middle, b.right);
-  // n + c + 2c, bit by bit: S is at most 11, so nothing carries out of bit 3.
-  const T k0 = n.n0 & c.middle, t = n.n1 ^ c.middle;
-  const T k1 = (n.n1 & c.middle) | (k0 & t);
-  w[0] = n.n0 ^ c.middle;
-  w[1] = t ^ k0;
-  w[2] = n.n2 ^ k1;
-  w[3] = n.n3 ^ (n.n2 & k1);
+VELDRA_KERNEL void weight_planes(const SumsOfRows& sums, std::size_t j, T (&w)[4]) {
+  const T c = load_bytes<T>(sums.row + 1 + j);
+  const CountOf<T> t = window_total<T>(sums.above, sums.current, sums.below, sums.stride, j);
+  const T k1 = t.n1 & c, k2 = t.n2 & k1;
+  w[0] = t.n0;
+  w[1] = t.n1 ^ c;
+  w[2] = t.n2 ^ k1;
+  w[3] = t.n3 ^ k2;
 }
 
 // The weight planes of the bytes from..from + length of a line into
-// planes[0..3], which have room for 32 bytes more.
+// planes[0..3], which have room for 64 bytes more.
 constexpr std::size_t kSmoothChunk = 512;
-VELDRA_KERNEL void chunk_weights(const std::uint8_t* above, const std::uint8_t* current, const std::uint8_t* below,
-                                 std::size_t width, std::size_t from, std::size_t length,
-                                 std::uint8_t (&planes)[4][kSmoothChunk + 32]) {
+template <typename V>
+VELDRA_KERNEL void chunk_weights(const SumsOfRows& sums, std::size_t width, std::size_t from, std::size_t length,
+                                 std::uint8_t (&planes)[4][kSmoothChunk + 64]) {
   std::size_t j = from;
-  for (; j < from + length && j + kWideBytes <= width; j += kWideBytes) {
-    Wide w[4];
-    weight_planes<Wide>(above, current, below, j, w);
-    for (int p = 0; p < 4; ++p) std::memcpy(planes[p] + (j - from), &w[p], kWideBytes);
+  for (; j < from + length && j + sizeof(V) <= width; j += sizeof(V)) {
+    V w[4];
+    weight_planes<V>(sums, j, w);
+    for (int p = 0; p < 4; ++p) std::memcpy(planes[p] + (j - from), &w[p], sizeof(V));
   }
   for (; j < from + length; j += 8) {
     std::uint64_t w[4];
-    weight_planes<std::uint64_t>(above, current, below, j, w);
+    weight_planes<std::uint64_t>(sums, j, w);
     for (int p = 0; p < 4; ++p) std::memcpy(planes[p] + (j - from), &w[p], 8);
   }
 }
@@ -418,11 +436,11 @@ __attribute__((target("avx2"), always_inline)) inline __m256i spread_pels(const 
   return _mm256_cmpeq_epi8(pels, pel_bit);
 }
 
-__attribute__((target("avx2"))) void smooth_row_avx2(const std::uint8_t* above, const std::uint8_t* current,
-                                                    const std::uint8_t* below, std::size_t width, std::uint8_t* out) {
+__attribute__((target("avx2"))) void smooth_row_avx2(const SumsOfRows& rows, std::size_t width,
+                                                     std::uint8_t* out) {
   // The line goes in chunks, whose weight planes stay in the cache.
   constexpr std::size_t kChunk = kSmoothChunk;
-  alignas(32) std::uint8_t planes[4][kChunk + 32];
+  alignas(32) std::uint8_t planes[4][kChunk + 64];
   // Byte lanes 0-7 of each half take the step's first byte of a plane,
   // lanes 8-15 the next; a lane keeps its own pel (lane k: bit 7 - k).
   const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1,  //
@@ -438,7 +456,7 @@ __attribute__((target("avx2"))) void smooth_row_avx2(const std::uint8_t* above, 
   std::uint32_t total = kSmoothStartPhase;
   for (std::size_t from = 0; from < width; from += kChunk) {
     const std::size_t length = std::min(kChunk, width - from);
-    chunk_weights(above, current, below, width, from, length, planes);
+    chunk_weights<Wide>(rows, width, from, length, planes);
     for (std::size_t g = 0; g < length; g += 4) {
       const __m256i w0 = _mm256_and_si256(spread_pels(planes[0] + g, spread, pel_bit), _mm256_set1_epi8(1));
       const __m256i w1 = _mm256_and_si256(spread_pels(planes[1] + g, spread, pel_bit), _mm256_set1_epi8(2));
@@ -474,64 +492,111 @@ __attribute__((target("avx2"))) void smooth_row_avx2(const std::uint8_t* above, 
   }
 }
 
-// The same with AVX-512: 64 pels a step, four runs of 16 from their own
-// phases. A plane's eight bytes become byte lanes in one instruction.
-__attribute__((target("avx512bw"))) void smooth_row_avx512(const std::uint8_t* above, const std::uint8_t* current,
-                                                          const std::uint8_t* below, std::size_t width,
-                                                          std::uint8_t* out) {
+// The same with AVX-512: 64 pels a step, eight runs of 8 (a byte of the
+// line each) from their own phases. A plane's eight bytes become byte
+// lanes in one instruction, lane 8j + b taking bit b of byte j, so each
+// run lies in one 64-bit lane with its first pel in the top byte: the sums
+// along a run go by shifts of whole 64-bit lanes, and the pels come out of
+// the byte mask in the page's order. A run's sums (at most 10 + 8 * 11 =
+// 98) are divided by 11 with one lookup in a table of 128 bytes.
+constexpr std::uint64_t kEveryWord = 0x0001000100010001ull;
+constexpr std::uint64_t kEvenWords = 0x00FF00FF00FF00FFull;
+
+struct Elevenths {
+  alignas(64) std::uint8_t bytes[128];
+};
+constexpr Elevenths make_elevenths() {
+  Elevenths t{};
+  for (int v = 0; v < 128; ++v) t.bytes[v] = static_cast<std::uint8_t>(v / 11);
+  return t;
+}
+constexpr Elevenths kElevenths = make_elevenths();
+
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) void smooth_row_avx512(const SumsOfRows& rows,
+                                                                                      std::size_t width,
+                                                                                      std::uint8_t* out) {
   constexpr std::size_t kChunk = kSmoothChunk;
-  alignas(64) std::uint8_t planes[4][kChunk + 32];
-  // Lane 8b + k to lane 8b + 7 - k: a plane's bit order (the leftmost pel
-  // in bit 7) to the page's pel order, and back.
-  const __m512i reverse = _mm512_set_epi64(0x08090A0B0C0D0E0F, 0x0001020304050607, 0x08090A0B0C0D0E0F,
-                                           0x0001020304050607, 0x08090A0B0C0D0E0F, 0x0001020304050607,
-                                           0x08090A0B0C0D0E0F, 0x0001020304050607);
-  // Every lane of the run of 16 pels in 128-bit lane i takes byte 2i: the
-  // low byte of the run's phase.
-  const __m512i run_phase = _mm512_set_epi64(0x0606060606060606, 0x0606060606060606, 0x0404040404040404,
-                                             0x0404040404040404, 0x0202020202020202, 0x0202020202020202, 0, 0);
-  const __m512i low_bytes = _mm512_set1_epi16(0x00FF);
-  const __m512i eleventh = _mm512_set1_epi16(5958);
-  constexpr std::uint64_t kEveryWord = 0x0001000100010001ull;
+  alignas(64) std::uint8_t planes[4][kChunk + 64];
+  // A chunk goes in three passes, so that no step waits on the one before
+  // it: the weights so far along each run (vector work that steps do side
+  // by side), then the phase each run starts from (the only chain from
+  // step to step, one add long), then the pels.
+  alignas(64) std::uint8_t sums[kChunk / 8][64];
+  std::uint64_t runs[kChunk / 8];
+  alignas(16) std::uint64_t starts[kChunk / 8][2];
+  // Run j's phase is 16-bit word j / 2 of the starts for an even j, word
+  // 4 + j / 2 for an odd one; each lane of the run takes its low byte.
+  alignas(64) std::uint8_t phase_index[64];
+  for (int j = 0; j < 8; ++j)
+    for (int b = 0; b < 8; ++b) phase_index[8 * j + b] = static_cast<std::uint8_t>(j % 2 == 0 ? j : 8 + (j - 1));
+  const __m512i spread_phase = _mm512_load_si512(phase_index);
+  const __m512i elevenths_low = _mm512_load_si512(kElevenths.bytes);
+  const __m512i elevenths_high = _mm512_load_si512(kElevenths.bytes + 64);
   std::uint32_t total = kSmoothStartPhase;
   for (std::size_t from = 0; from < width; from += kChunk) {
     const std::size_t length = std::min(kChunk, width - from);
-    chunk_weights(above, current, below, width, from, length, planes);
-    for (std::size_t g = 0; g < length; g += 8) {
+    const std::size_t steps_in_chunk = (length + 7) / 8;
+    chunk_weights<Wider>(rows, width, from, length, planes);
+    for (std::size_t s = 0; s < steps_in_chunk; ++s) {
       std::uint64_t bits[4];
-      for (int p = 0; p < 4; ++p) std::memcpy(&bits[p], planes[p] + g, 8);
+      for (int p = 0; p < 4; ++p) std::memcpy(&bits[p], planes[p] + 8 * s, 8);
       __m512i weight = _mm512_maskz_mov_epi8(_cvtu64_mask64(bits[0]), _mm512_set1_epi8(1));
       weight = _mm512_mask_add_epi8(weight, _cvtu64_mask64(bits[1]), weight, _mm512_set1_epi8(2));
       weight = _mm512_mask_add_epi8(weight, _cvtu64_mask64(bits[2]), weight, _mm512_set1_epi8(4));
       weight = _mm512_mask_add_epi8(weight, _cvtu64_mask64(bits[3]), weight, _mm512_set1_epi8(8));
-      weight = _mm512_shuffle_epi8(weight, reverse);
-      weight = _mm512_add_epi8(weight, _mm512_bslli_epi128(weight, 1));
-      weight = _mm512_add_epi8(weight, _mm512_bslli_epi128(weight, 2));
-      weight = _mm512_add_epi8(weight, _mm512_bslli_epi128(weight, 4));
-      weight = _mm512_add_epi8(weight, _mm512_bslli_epi128(weight, 8));
-      // The four runs' weights, one a 16-bit word, and the phases they
-      // start from.
-      const std::uint64_t runs =
-          static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm512_maskz_cvtepi64_epi8(0xFF, _mm512_bsrli_epi128(weight, 15))));
-      const std::uint64_t through = runs * kEveryWord;
-      const std::uint64_t starts = (through << 16) + mod_11(total) * kEveryWord;
+      // The weights so far along each run, from its top byte down.
+      weight = _mm512_add_epi8(weight, _mm512_maskz_srli_epi64(0xFF, weight, 8));
+      weight = _mm512_add_epi8(weight, _mm512_maskz_srli_epi64(0xFF, weight, 16));
+      weight = _mm512_add_epi8(weight, _mm512_maskz_srli_epi64(0xFF, weight, 32));
+      _mm512_store_si512(sums[s], weight);
+      // Each run's whole weight: the low byte of its lane.
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(&runs[s]), _mm512_maskz_cvtepi64_epi8(0xFF, weight));
+    }
+    // The sum before each run as its phase plus whole multiples of 11
+    // (taken off below), in 16-bit words: the even runs' in the first
+    // word, the odd runs' in the second. Two runs make at most 176, four
+    // pairs and the phase at most 714.
+    for (std::size_t s = 0; s < steps_in_chunk; ++s) {
+      const std::uint64_t even = runs[s] & kEvenWords, odd = (runs[s] >> 8) & kEvenWords;
+      const std::uint64_t through = (even + odd) * kEveryWord;
+      const std::uint64_t before = (through << 16) + mod_11(total) * kEveryWord;
+      starts[s][0] = before;
+      starts[s][1] = before + even;
       total += static_cast<std::uint32_t>(through >> 48);
-      const __m128i start = _mm_cvtsi64_si128(static_cast<long long>(starts));
+    }
+    for (std::size_t s = 0; s < steps_in_chunk; ++s) {
+      const __m128i start = _mm_load_si128(reinterpret_cast<const __m128i*>(starts[s]));
       const __m128i whole = _mm_mulhi_epu16(start, _mm_set1_epi16(5958));
       const __m128i phases = _mm_sub_epi16(start, _mm_mullo_epi16(whole, _mm_set1_epi16(11)));
-      const __m512i sums =
-          _mm512_add_epi8(weight, _mm512_shuffle_epi8(_mm512_maskz_broadcast_i32x4(0xFFFF, phases), run_phase));
-      const __m512i passed =
-          _mm512_or_si512(_mm512_mulhi_epu16(_mm512_and_si512(sums, low_bytes), eleventh),
-                          _mm512_slli_epi16(_mm512_mulhi_epu16(_mm512_srli_epi16(sums, 8), eleventh), 8));
-      const __m512i steps = _mm512_shuffle_epi8(_mm512_xor_si512(passed, _mm512_bslli_epi128(passed, 1)), reverse);
-      const std::uint64_t set = _cvtmask64_u64(_mm512_test_epi8_mask(steps, steps));
+      const __m512i from_phase = _mm512_add_epi8(_mm512_load_si512(sums[s]),
+                                                 _mm512_maskz_permutexvar_epi8(~__mmask64{0}, spread_phase, _mm512_zextsi128_si512(phases)));
+      // How many multiples of 11 each pel has passed; a pel is set where
+      // that goes up from the pel before it (the phase alone has passed
+      // none).
+      const __m512i passed = _mm512_permutex2var_epi8(elevenths_low, from_phase, elevenths_high);
+      const std::uint64_t set =
+          _cvtmask64_u64(_mm512_cmpneq_epi8_mask(passed, _mm512_maskz_srli_epi64(0xFF, passed, 8)));
+      const std::size_t g = 8 * s;
       if (g + 8 <= length) {
         std::memcpy(out + from + g, &set, 8);
       } else {
         for (std::size_t k = 0; k < length - g; ++k) out[from + g + k] = static_cast<std::uint8_t>(set >> (8 * k));
       }
     }
+  }
+}
+
+bool have_smooth_avx512() {
+  static const bool have = has_kernel_path(KernelPath::Avx512) && __builtin_cpu_supports("avx512vbmi");
+  return have;
+}
+
+// SMOOTH by a vector path from the rows' sums.
+void smooth_from_sums(KernelPath path, const SumsOfRows& sums, std::size_t width, std::uint8_t* out) {
+  if (path == KernelPath::Avx512) {
+    smooth_row_avx512(sums, width, out);
+  } else {
+    smooth_row_avx2(sums, width, out);
   }
 }
 #endif
@@ -550,19 +615,23 @@ bool smooth_row_by(SmoothPath path, const std::uint8_t* above, const std::uint8_
       }
       return true;
     }
-#ifdef VELDRA_SMOOTH_AVX2
     case SmoothPath::Avx2:
-      if (!__builtin_cpu_supports("avx2")) return false;
-      smooth_row_avx2(above, current, below, width, out);
-      return true;
-    case SmoothPath::Avx512:
-      if (!__builtin_cpu_supports("avx512bw")) return false;
-      smooth_row_avx512(above, current, below, width, out);
+    case SmoothPath::Avx512: {
+#ifdef VELDRA_SMOOTH_AVX2
+      const WindowKernels* kernels = window_kernels(path);
+      if (!kernels || (path == KernelPath::Avx512 && !have_smooth_avx512())) return false;
+      const std::size_t stride = sums_stride(width);
+      std::vector<std::uint8_t> sums(6 * stride);
+      kernels->row_sums(above, width, sums.data(), stride);
+      kernels->row_sums(current, width, sums.data() + 2 * stride, stride);
+      kernels->row_sums(below, width, sums.data() + 4 * stride, stride);
+      smooth_from_sums(path, {sums.data(), sums.data() + 2 * stride, sums.data() + 4 * stride, stride, current},
+                       width, out);
       return true;
 #else
-    case SmoothPath::Avx2:
-    case SmoothPath::Avx512: return false;
+      return false;
 #endif
+    }
   }
   return false;
 }
@@ -614,8 +683,10 @@ namespace {
 
 // The window filters over a range: each line's padded row and row sums are
 // made once, when the line is first the one below, and serve three lines.
-void window_range(core::PageStore& page, const Range& r, FilterMode mode, LineProgress& progress) {
-  const WindowKernels& kernels = *window_kernels(fastest_kernel_path());
+// line(above, current, below, stride, row, out) filters one line.
+template <typename Line>
+void by_row_sums(core::PageStore& page, const Range& r, const WindowKernels& kernels, LineProgress& progress,
+                 Line line) {
   const std::size_t w = r.width_bytes;
   const std::size_t row_bytes = core::padded_row_bytes(w), stride = sums_stride(w);
   std::vector<std::uint8_t> rows(2 * row_bytes), sums(6 * stride);
@@ -632,8 +703,7 @@ void window_range(core::PageStore& page, const Range& r, FilterMode mode, LinePr
   for (std::uint32_t y = r.top_line; y < r.top_line + r.height_lines; ++y) {
     core::read_padded_row(page, static_cast<std::int64_t>(y) + 1, r.left_byte, r.width_bytes, below);
     kernels.row_sums(below, w, sums_below, stride);
-    kernels.window_row(mode, sums_above, sums_current, sums_below, stride, current, w,
-                       page.line(core::kWriteCursor, y) + r.left_byte);
+    line(sums_above, sums_current, sums_below, stride, current, page.line(core::kWriteCursor, y) + r.left_byte);
     std::swap(sums_above, sums_current);  // above <- current
     std::swap(sums_current, sums_below);  // current <- below; below takes the oldest
     std::swap(current, below);
@@ -646,8 +716,29 @@ void window_range(core::PageStore& page, const Range& r, FilterMode mode, LinePr
 void filter_range(core::PageStore& page, const Range& range, FilterMode mode, LineProgress& progress) {
   const Range r = core::clip_to_page(page, range);
   if (core::is_empty(r)) return;
-  if (mode != FilterMode::Smooth) return window_range(page, r, mode, progress);
+  const KernelPath path = fastest_kernel_path();
+  const WindowKernels& kernels = *window_kernels(path);
   const std::size_t w = r.width_bytes;
+  if (mode != FilterMode::Smooth) {
+    by_row_sums(page, r, kernels, progress,
+                [&](const std::uint8_t* above, const std::uint8_t* current, const std::uint8_t* below,
+                    std::size_t stride, const std::uint8_t* row, std::uint8_t* out) {
+                  kernels.window_row(mode, above, current, below, stride, row, w, out);
+                });
+    return;
+  }
+#ifdef VELDRA_SMOOTH_AVX2
+  if (path != KernelPath::Portable) {
+    const KernelPath smooth_path = path == KernelPath::Avx512 && !have_smooth_avx512() ? KernelPath::Avx2 : path;
+    by_row_sums(page, r, kernels, progress,
+                [&](const std::uint8_t* above, const std::uint8_t* current, const std::uint8_t* below,
+                    std::size_t stride, const std::uint8_t* row, std::uint8_t* out) {
+                  smooth_from_sums(smooth_path, {above, current, below, stride, row}, w, out);
+                });
+    return;
+  }
+#endif
+  // The portable SMOOTH goes from the padded rows themselves.
   const std::size_t row_bytes = core::padded_row_bytes(w);
   std::vector<std::uint8_t> rows(3 * row_bytes);
   std::uint8_t* above = rows.data();
@@ -659,7 +750,7 @@ void filter_range(core::PageStore& page, const Range& range, FilterMode mode, Li
   core::read_padded_row(page, r.top_line, r.left_byte, r.width_bytes, current);
   for (std::uint32_t y = r.top_line; y < r.top_line + r.height_lines; ++y) {
     core::read_padded_row(page, static_cast<std::int64_t>(y) + 1, r.left_byte, r.width_bytes, below);
-    filter_row(FilterMode::Smooth, above, current, below, w, page.line(core::kWriteCursor, y) + r.left_byte);
+    smooth_row_by(KernelPath::Portable, above, current, below, w, page.line(core::kWriteCursor, y) + r.left_byte);
     std::swap(above, current);  // above <- current
     std::swap(current, below);  // current <- below; below takes the oldest row
     progress.line();
