@@ -122,7 +122,6 @@ VELDRA_KERNEL T decide(const CountOf<T>& n, T c, T even, T odd) {
 // matter.
 using Wide = std::uint64_t __attribute__((vector_size(32)));
 using Wider = std::uint64_t __attribute__((vector_size(64)));
-constexpr std::size_t kWideBytes = sizeof(Wide);
 
 template <typename T>
 VELDRA_KERNEL T splat(std::uint64_t v) {
