@@ -168,9 +168,6 @@ VELDRA_KERNEL void row_sum_at(const std::uint8_t* row, std::size_t j, std::uint8
   std::memcpy(sums + stride + j, &carry, sizeof carry);
 }
 
-// The window from three rows' sums and the pel itself (from the padded
-// row of its line): the total T of the nine pels (0 .. 9) less the pel is
-// the neighbour count.
 // The total T of the nine pels of each window (0 .. 9) as four bit planes,
 // from three rows' sums.
 template <typename T>
@@ -186,16 +183,35 @@ VELDRA_KERNEL CountOf<T> window_total(const std::uint8_t* above, const std::uint
 }
 
 // The window from three rows' sums and the pel itself (from the padded
-// row of its line): T less the pel is the neighbour count.
+// row of its line), judged by the total T, which counts the pel too: for a
+// set pel the neighbour count is T - 1, for a clear one T.
 template <FilterMode kMode, typename T>
 VELDRA_KERNEL T window_at(const std::uint8_t* above, const std::uint8_t* current, const std::uint8_t* below,
                           std::size_t stride, const std::uint8_t* row, std::size_t j) {
   const T c = load_bytes<T>(row + 1 + j);
   const CountOf<T> t = window_total<T>(above, current, below, stride, j);
-  // n = T - c, borrowing up the bits.
-  const T b1 = ~t.n0 & c, b2 = ~t.n1 & b1, b3 = ~t.n2 & b2;
-  const CountOf<T> n{t.n0 ^ c, t.n1 ^ b1, t.n2 ^ b2, t.n3 ^ b3};
-  return decide<kMode>(n, c, splat<T>(kEvenPels), splat<T>(kOddPels));
+  // T is at most 9, so n3 alone means 8 or 9.
+  const T at_least_4 = t.n3 | t.n2;
+  const T at_least_6 = t.n3 | (t.n2 & t.n1);
+  const T at_least_7 = t.n3 | (t.n2 & t.n1 & t.n0);
+  if constexpr (kMode == FilterMode::Contrast) {  // S >= 6: n >= 3 when set, n >= 6 when clear
+    return (c & at_least_4) | (~c & at_least_6);
+  } else if constexpr (kMode == FilterMode::Wash) {  // n >= 3 when set, n >= 7 when clear
+    return (c & at_least_4) | (~c & at_least_7);
+  } else if constexpr (kMode == FilterMode::Unstep) {  // n = 3 clears a set pel, n = 5 sets a clear one
+    const T is_4_or_5 = ~t.n3 & t.n2 & ~t.n1;
+    return (c & ~(is_4_or_5 & ~t.n0)) | (~c & is_4_or_5 & t.n0);
+  } else {
+    static_assert(kMode == FilterMode::Gray);
+    // n <= 2 clear, 3..5 even positions, 6..8 odd positions.
+    const T even = splat<T>(kEvenPels), odd = splat<T>(kOddPels);
+    const T at_least_3 = at_least_4 | (t.n1 & t.n0);
+    // A set pel: n = T - 1.
+    const T when_set = at_least_7 | (at_least_4 & ~at_least_7 & odd) | (~at_least_4 & even);
+    // A clear pel: n = T.
+    const T when_clear = (at_least_3 & ~at_least_6 & even) | (at_least_6 & odd);
+    return (c & when_set) | (~c & when_clear);
+  }
 }
 
 template <typename T>
