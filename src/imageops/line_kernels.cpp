@@ -486,19 +486,60 @@ __attribute__((target("avx2"))) void transpose_32x16(const std::uint8_t* in, std
   }
 }
 
-bool have_avx2() {
-  static const bool have = __builtin_cpu_supports("avx2");
-  return have;
+// As transpose_32x16 for 64 lines: the four 128-bit quarters of each
+// vector hold lines 0 .. 15, 16 .. 31, 32 .. 47 and 48 .. 63, and one byte
+// mask gives eight output bytes.
+__attribute__((target("avx512f,avx512bw"))) void transpose_64x16(const std::uint8_t* in, std::size_t in_stride,
+                                                                 std::uint8_t* out, std::size_t out_stride) {
+  __m512i a[16], b[16];
+  for (int p = 0; p < 16; ++p) {
+    const std::uint8_t* line = in + static_cast<std::size_t>(p < 8 ? 7 - p : 23 - p) * in_stride;
+    __m512i v = _mm512_zextsi128_si512(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line)));
+    v = _mm512_inserti32x4(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + 16 * in_stride)), 1);
+    v = _mm512_inserti32x4(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + 32 * in_stride)), 2);
+    a[p] = _mm512_inserti32x4(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + 48 * in_stride)), 3);
+  }
+  for (int i = 0; i < 8; ++i) {
+    b[2 * i] = _mm512_unpacklo_epi8(a[2 * i], a[2 * i + 1]);
+    b[2 * i + 1] = _mm512_unpackhi_epi8(a[2 * i], a[2 * i + 1]);
+  }
+  for (int i = 0; i < 4; ++i)
+    for (int h = 0; h < 2; ++h) {
+      a[4 * i + 2 * h] = _mm512_unpacklo_epi16(b[4 * i + h], b[4 * i + 2 + h]);
+      a[4 * i + 2 * h + 1] = _mm512_unpackhi_epi16(b[4 * i + h], b[4 * i + 2 + h]);
+    }
+  for (int i = 0; i < 2; ++i)
+    for (int q = 0; q < 4; ++q) {
+      b[8 * i + 2 * q] = _mm512_maskz_unpacklo_epi32(0xFFFF, a[8 * i + q], a[8 * i + 4 + q]);
+      b[8 * i + 2 * q + 1] = _mm512_maskz_unpackhi_epi32(0xFFFF, a[8 * i + q], a[8 * i + 4 + q]);
+    }
+  for (int m = 0; m < 8; ++m) {
+    a[2 * m] = _mm512_maskz_unpacklo_epi64(0xFF, b[m], b[8 + m]);
+    a[2 * m + 1] = _mm512_maskz_unpackhi_epi64(0xFF, b[m], b[8 + m]);
+  }
+  for (int c = 0; c < 16; ++c) {
+    __m512i x = a[c];
+    for (int k = 0; k < 8; ++k) {
+      const std::uint64_t eight = _cvtmask64_u64(_mm512_movepi8_mask(x));
+      std::memcpy(out + static_cast<std::size_t>(8 * c + k) * out_stride, &eight, 8);
+      x = _mm512_add_epi8(x, x);
+    }
+  }
 }
 #endif
 
 }  // namespace
 
-void transpose_strips(const std::uint8_t* in, std::size_t in_stride, std::size_t strips, std::size_t bytes,
-                      std::uint8_t* out, std::size_t out_stride) {
+bool transpose_strips_by(KernelPath path, const std::uint8_t* in, std::size_t in_stride, std::size_t strips,
+                         std::size_t bytes, std::uint8_t* out, std::size_t out_stride) {
+  if (!has_kernel_path(path)) return false;
   std::size_t s = 0;
 #if defined(VELDRA_AVX2_TRANSPOSE)
-  if (have_avx2())
+  if (path == KernelPath::Avx512)
+    for (; s + 8 <= strips; s += 8)
+      for (std::size_t c = 0; c + 16 <= bytes; c += 16)
+        transpose_64x16(in + 8 * s * in_stride + c, in_stride, out + 8 * c * out_stride + s, out_stride);
+  if (path != KernelPath::Portable)
     for (; s + 4 <= strips; s += 4)
       for (std::size_t c = 0; c + 16 <= bytes; c += 16)
         transpose_32x16(in + 8 * s * in_stride + c, in_stride, out + 8 * c * out_stride + s, out_stride);
@@ -506,9 +547,10 @@ void transpose_strips(const std::uint8_t* in, std::size_t in_stride, std::size_t
 #if defined(__SSE2__)
   // Squares of two strips by 16 bytes; the strip and the columns left over
   // go block by block below.
-  for (; s + 2 <= strips; s += 2)
-    for (std::size_t c = 0; c + 16 <= bytes; c += 16)
-      transpose_16x16(in + 8 * s * in_stride + c, in_stride, out + 8 * c * out_stride + s, out_stride);
+  if (path != KernelPath::Portable)
+    for (; s + 2 <= strips; s += 2)
+      for (std::size_t c = 0; c + 16 <= bytes; c += 16)
+        transpose_16x16(in + 8 * s * in_stride + c, in_stride, out + 8 * c * out_stride + s, out_stride);
   const std::size_t c = bytes / 16 * 16;
   for (std::size_t t = 0; t < s; ++t)
     for (std::size_t d = c; d < bytes; ++d)
@@ -517,6 +559,12 @@ void transpose_strips(const std::uint8_t* in, std::size_t in_stride, std::size_t
   for (; s < strips; ++s)
     for (std::size_t d = 0; d < bytes; ++d)
       transpose_block(in + 8 * s * in_stride + d, in_stride, out + 8 * d * out_stride + s, out_stride);
+  return true;
+}
+
+void transpose_strips(const std::uint8_t* in, std::size_t in_stride, std::size_t strips, std::size_t bytes,
+                      std::uint8_t* out, std::size_t out_stride) {
+  transpose_strips_by(fastest_kernel_path(), in, in_stride, strips, bytes, out, out_stride);
 }
 
 }  // namespace veldra::imageops

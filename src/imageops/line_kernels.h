@@ -60,5 +60,7 @@ void transpose_block(const std::uint8_t* in, std::size_t in_stride, std::uint8_t
 // the 8 * bytes output lines' first `strips` bytes are written.
 void transpose_strips(const std::uint8_t* in, std::size_t in_stride, std::size_t strips, std::size_t bytes,
                       std::uint8_t* out, std::size_t out_stride);
+bool transpose_strips_by(KernelPath path, const std::uint8_t* in, std::size_t in_stride, std::size_t strips,
+                         std::size_t bytes, std::uint8_t* out, std::size_t out_stride);
 
 }  // namespace veldra::imageops

@@ -127,12 +127,12 @@ TEST(LineKernels, SwapExchangesLinesOfAnyWidth) {
 }
 
 // Every size of square and oblong up to several of the wide blocks the
-// kernel works in, with lines longer than the part turned: each output pel
-// is the input pel across the diagonal, and nothing outside the part is
-// written.
+// kernel works in, by every path, with lines longer than the part turned:
+// each output pel is the input pel across the diagonal, and nothing
+// outside the part is written.
 TEST(LineKernels, TransposeStripsAgreesWithThePerPelRule) {
   std::mt19937 random(9);
-  for (std::size_t strips = 0; strips <= 9; ++strips)
+  for (std::size_t strips = 0; strips <= 17; ++strips)
     for (std::size_t bytes = 0; bytes <= 40; ++bytes) {
       const std::size_t in_stride = bytes + random() % 5, out_stride = strips + random() % 5;
       const auto in = random_line(random, 8 * strips * in_stride);
@@ -144,6 +144,14 @@ TEST(LineKernels, TransposeStripsAgreesWithThePerPelRule) {
         for (std::size_t x = 0; x < 8 * strips; ++x)
           set_pel(expected, y * 8 * out_stride + x, pel(in, x * 8 * in_stride + y));
       ASSERT_EQ(out, expected) << strips << " strips x " << bytes << " bytes";
+      for (auto path : kPaths) {
+        out = before;
+        if (!imageops::transpose_strips_by(path, in.data(), in_stride, strips, bytes, out.data(), out_stride)) {
+          ASSERT_NE(path, imageops::KernelPath::Portable);
+          continue;
+        }
+        ASSERT_EQ(out, expected) << strips << " strips x " << bytes << " bytes, path " << static_cast<int>(path);
+      }
     }
 }
 
