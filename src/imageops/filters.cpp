@@ -514,15 +514,19 @@ __attribute__((target("avx2"))) void smooth_row_avx2(const SumsOfRows& rows, std
 // along a run go by shifts of whole 64-bit lanes, and the pels come out of
 // the byte mask in the page's order. A run's sums (at most 10 + 8 * 11 =
 // 98) are divided by 11 with one lookup in a table of 128 bytes.
-constexpr std::uint64_t kEveryWord = 0x0001000100010001ull;
-constexpr std::uint64_t kEvenWords = 0x00FF00FF00FF00FFull;
 
 struct Elevenths {
-  alignas(64) std::uint8_t bytes[128];
+  alignas(64) std::uint8_t bytes[128];       // v / 11
+  alignas(64) std::uint8_t remainders[128];  // v % 11
+  alignas(64) std::uint8_t lane_numbers[64];
 };
 constexpr Elevenths make_elevenths() {
   Elevenths t{};
-  for (int v = 0; v < 128; ++v) t.bytes[v] = static_cast<std::uint8_t>(v / 11);
+  for (int v = 0; v < 128; ++v) {
+    t.bytes[v] = static_cast<std::uint8_t>(v / 11);
+    t.remainders[v] = static_cast<std::uint8_t>(v % 11);
+  }
+  for (int lane = 0; lane < 64; ++lane) t.lane_numbers[lane] = static_cast<std::uint8_t>(lane);
   return t;
 }
 constexpr Elevenths kElevenths = make_elevenths();
@@ -537,17 +541,29 @@ __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) void smooth_row_
   // by side), then the phase each run starts from (the only chain from
   // step to step, one add long), then the pels.
   alignas(64) std::uint8_t sums[kChunk / 8][64];
-  std::uint64_t runs[kChunk / 8];
-  alignas(16) std::uint64_t starts[kChunk / 8][2];
-  // Run j's phase is 16-bit word j / 2 of the starts for an even j, word
-  // 4 + j / 2 for an odd one; each lane of the run takes its low byte.
-  alignas(64) std::uint8_t phase_index[64];
-  for (int j = 0; j < 8; ++j)
-    for (int b = 0; b < 8; ++b) phase_index[8 * j + b] = static_cast<std::uint8_t>(j % 2 == 0 ? j : 8 + (j - 1));
-  const __m512i spread_phase = _mm512_load_si512(phase_index);
+  // Each run's whole weight, then the phase it starts from, a byte a run.
+  alignas(64) std::uint8_t runs[kChunk];
+  alignas(64) std::uint8_t phases[kChunk];
+  // Lane 8j + b of a step takes run j's phase.
+  alignas(64) std::uint8_t run_of_lane[64];
+  for (int lane = 0; lane < 64; ++lane) run_of_lane[lane] = static_cast<std::uint8_t>(lane / 8);
+  const __m512i spread_phase = _mm512_load_si512(run_of_lane);
   const __m512i elevenths_low = _mm512_load_si512(kElevenths.bytes);
   const __m512i elevenths_high = _mm512_load_si512(kElevenths.bytes + 64);
-  std::uint32_t total = kSmoothStartPhase;
+  const __m512i remainders_low = _mm512_load_si512(kElevenths.remainders);
+  const __m512i remainders_high = _mm512_load_si512(kElevenths.remainders + 64);
+  // Moving byte lanes k places up, the lowest k lanes cleared.
+  const __m512i lane_numbers = _mm512_load_si512(kElevenths.lane_numbers);
+  auto up = [&](__m512i v, int k) __attribute__((target("avx512f,avx512bw,avx512vbmi"), always_inline)) {
+    return _mm512_maskz_permutexvar_epi8(~__mmask64{0} << k,
+                                         _mm512_sub_epi8(lane_numbers, _mm512_set1_epi8(static_cast<char>(k))), v);
+  };
+  // x mod 11 for x up to 21: x - 11 wraps round above x where x < 11.
+  const __m512i eleven = _mm512_set1_epi8(11);
+  auto mod_11_small = [&](__m512i x) __attribute__((target("avx512f,avx512bw"), always_inline)) {
+    return _mm512_min_epu8(x, _mm512_sub_epi8(x, eleven));
+  };
+  std::uint32_t base = kSmoothStartPhase;  // the phase at the start of the chunk
   for (std::size_t from = 0; from < width; from += kChunk) {
     const std::size_t length = std::min(kChunk, width - from);
     const std::size_t steps_in_chunk = (length + 7) / 8;
@@ -565,26 +581,28 @@ __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) void smooth_row_
       weight = _mm512_add_epi8(weight, _mm512_maskz_srli_epi64(0xFF, weight, 32));
       _mm512_store_si512(sums[s], weight);
       // Each run's whole weight: the low byte of its lane.
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(&runs[s]), _mm512_maskz_cvtepi64_epi8(0xFF, weight));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(runs + 8 * s), _mm512_maskz_cvtepi64_epi8(0xFF, weight));
     }
-    // The sum before each run as its phase plus whole multiples of 11
-    // (taken off below), in 16-bit words: the even runs' in the first
-    // word, the odd runs' in the second. Two runs make at most 176, four
-    // pairs and the phase at most 714.
-    for (std::size_t s = 0; s < steps_in_chunk; ++s) {
-      const std::uint64_t even = runs[s] & kEvenWords, odd = (runs[s] >> 8) & kEvenWords;
-      const std::uint64_t through = (even + odd) * kEveryWord;
-      const std::uint64_t before = (through << 16) + mod_11(total) * kEveryWord;
-      starts[s][0] = before;
-      starts[s][1] = before + even;
-      total += static_cast<std::uint32_t>(through >> 48);
+    // Runs past the line's end weigh nothing.
+    const std::size_t run_count = (steps_in_chunk + 7) / 8 * 64;
+    std::memset(runs + 8 * steps_in_chunk, 0, run_count - 8 * steps_in_chunk);
+    // The phases of 64 runs at a time: the runs' weights modulo 11 summed
+    // up the lanes, modulo 11 at every step, and the phase before them
+    // added. The chain from one 64 runs to the next is a scalar add.
+    for (std::size_t r = 0; r < run_count; r += 64) {
+      __m512i sum = _mm512_permutex2var_epi8(remainders_low, _mm512_load_si512(runs + r), remainders_high);
+      for (int k = 1; k < 64; k *= 2) sum = mod_11_small(_mm512_add_epi8(sum, up(sum, k)));
+      const __m512i before = mod_11_small(_mm512_add_epi8(up(sum, 1), _mm512_set1_epi8(static_cast<char>(base))));
+      _mm512_store_si512(phases + r, before);
+      base += static_cast<std::uint8_t>(_mm_extract_epi8(_mm512_maskz_extracti32x4_epi32(0xF, sum, 3), 15));
+      if (base >= 11) base -= 11;
     }
     for (std::size_t s = 0; s < steps_in_chunk; ++s) {
-      const __m128i start = _mm_load_si128(reinterpret_cast<const __m128i*>(starts[s]));
-      const __m128i whole = _mm_mulhi_epu16(start, _mm_set1_epi16(5958));
-      const __m128i phases = _mm_sub_epi16(start, _mm_mullo_epi16(whole, _mm_set1_epi16(11)));
-      const __m512i from_phase = _mm512_add_epi8(_mm512_load_si512(sums[s]),
-                                                 _mm512_maskz_permutexvar_epi8(~__mmask64{0}, spread_phase, _mm512_zextsi128_si512(phases)));
+      const __m512i from_phase = _mm512_add_epi8(
+          _mm512_load_si512(sums[s]),
+          _mm512_maskz_permutexvar_epi8(
+              ~__mmask64{0}, spread_phase,
+              _mm512_zextsi128_si512(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(phases + 8 * s)))));
       // How many multiples of 11 each pel has passed; a pel is set where
       // that goes up from the pel before it (the phase alone has passed
       // none).
