@@ -48,15 +48,35 @@ class WriteError(VeldraError):
     cannot be written."""
 
 
-ConvertResult = _namedtuple("ConvertResult", "status message report")
-ConvertResult.__doc__ = """The outcome of veldra.convert.
+class ConvertResult(_namedtuple("ConvertResult", "status message report")):
+    """The outcome of veldra.convert.
 
-status  -- the command line's exit status: 0 every file converted, 1 some
-           failed (a usage error, status 2, raises UsageError instead)
-message -- what the command line wrote on standard error, without the last
-           newline ("" when all went well)
-report  -- what it wrote on standard output (--info, --identify, --check)
-"""
+    status  -- the command line's exit status: 0 every file converted, 1 some
+               failed (a usage error, status 2, raises UsageError instead)
+    message -- what the command line wrote on standard error, without the
+               last newline ("" when all went well)
+    report  -- what it wrote on standard output (--info, --identify, --check)
+
+    failures() gives the failed inputs with their reasons.
+    """
+
+    inputs = ()
+
+    def failures(self):
+        """{input: reason} for every input the converter names as failed
+        (the reason as it says it: "incomplete (...); written as far as it
+        goes", "mac: unsupported file header", ...)."""
+        found = {}
+        for line in self.message.split("\n"):
+            if not line.startswith("veldra-convert: "):
+                continue
+            rest = line[len("veldra-convert: "):]
+            # The longest input the line starts with (a name may hold ": ").
+            for name in sorted(self.inputs, key=len, reverse=True):
+                if rest.startswith(name + ": "):
+                    found[name] = rest[len(name) + 2:]
+                    break
+        return found
 
 FormatInfo = _namedtuple(
     "FormatInfo",
@@ -271,7 +291,8 @@ def convert(src, dst=None, **options):
     if "-" in args:
         raise UsageError("convert reads files; use veldra.open(bytes) for data in memory")
     # A file whose name starts with "-" is not an option.
-    args = _arguments(options) + [("./" + a) if a.startswith("-") else a for a in args]
+    inputs = [("./" + a) if a.startswith("-") else a for a in args]
+    args = _arguments(options) + inputs
     if dst is not None:
         dst = _os.fsdecode(_os.fspath(dst))
         if dst == "-":
@@ -283,7 +304,9 @@ def convert(src, dst=None, **options):
     message = "\n".join(lines).rstrip("\n")
     if status == 2:
         raise UsageError(message)
-    return ConvertResult(status, message, out.decode("utf-8", "replace"))
+    result = ConvertResult(status, message, out.decode("utf-8", "replace"))
+    result.inputs = tuple(inputs)
+    return result
 
 
 def formats():

@@ -74,6 +74,18 @@ def test_convert_is_the_command_line(inputs, output, options, tmp_path):
     assert status == 0 or result.message
 
 
+def test_failures_name_each_input_with_its_reason(tmp_path):
+    inputs = [str(F / "macpaint" / "truncated.mac"), str(F / "gem" / "pbmtogem.img"),
+              str(FIXTURES / "malformed" / "pcx" / "zero_height.pcx")]
+    result = veldra.convert(inputs, str(tmp_path / "out") + "/")
+    assert result.status == 1
+    assert result.failures() == {
+        inputs[0]: "incomplete (the rows end early); written as far as it goes",
+        inputs[2]: "pcx: the picture has no size",
+    }
+    assert veldra.convert(inputs[1], str(tmp_path / "one.png")).failures() == {}
+
+
 def test_reports_come_back_as_text():
     path = str(F / "pcx" / "magick_two.dcx")
     result = veldra.convert(path, identify=True, all_pages=True)
