@@ -139,6 +139,11 @@ class VeldraImageFile(ImageFile.ImageFile):
             self.im = Image.frombytes(self.mode, self.size, data).im
             if self.palette is not None:
                 self.palette.dirty = 1
+            # Every page is read from the bytes kept, so a file Pillow
+            # opened itself is closed once loaded, as its own plugins do.
+            if getattr(self, "_exclusive_fp", False) and self.fp is not None:
+                self.fp.close()
+                self.fp = None
         return Image.Image.load(self)
 
 

@@ -51,6 +51,8 @@ def test_image_open_gives_the_converters_picture(name, plugin, mode, tmp_path):
     if mode == "P":
         assert image.getpalette()[: len(palette)] == palette
     assert image.info["veldra_complete"] == (status == 0)
+    # Loaded, the file Pillow opened is closed.
+    assert image.fp is None
 
 
 def test_signatures_need_no_name_but_extensions_do():
