@@ -4,6 +4,7 @@
 #include <pybind11/stl.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -163,11 +164,26 @@ py::array to_numpy(const LoadedPicture& p) {
       break;
   }
   py::array_t<bool> out({height, width});
-  auto view = out.mutable_unchecked<2>();
+  bool* pels = out.mutable_data();
   const auto& bm = picture.bitmap;
-  for (int y = 0; y < height; ++y) {
-    const std::uint8_t* line = bm.line(static_cast<std::uint32_t>(y));
-    for (int x = 0; x < width; ++x) view(y, x) = (line[x >> 3] >> (7 - (x & 7))) & 1;
+  {
+    // Eight pels a byte from a table; a large picture is spread out with
+    // the lock let go.
+    py::gil_scoped_release unlocked;
+    static const auto spread = [] {
+      std::array<std::array<bool, 8>, 256> table{};
+      for (int b = 0; b < 256; ++b)
+        for (int k = 0; k < 8; ++k) table[b][k] = (b >> (7 - k)) & 1;
+      return table;
+    }();
+    const std::size_t row = static_cast<std::size_t>(width);
+    for (int y = 0; y < height; ++y) {
+      const std::uint8_t* line = bm.line(static_cast<std::uint32_t>(y));
+      bool* into = pels + row * static_cast<std::size_t>(y);
+      const std::size_t whole = row / 8;
+      for (std::size_t i = 0; i < whole; ++i) std::memcpy(into + 8 * i, spread[line[i]].data(), 8);
+      for (std::size_t x = whole * 8; x < row; ++x) into[x] = spread[line[x >> 3]][x & 7];
+    }
   }
   return out;
 }

@@ -112,3 +112,34 @@ def test_an_input_named_like_an_option_is_a_file(tmp_path, monkeypatch):
     (tmp_path / "-pic.mac").write_bytes((F / "macpaint" / "bare.mac").read_bytes())
     assert veldra.convert("-pic.mac", "out.png").status == 0
     assert (tmp_path / "out.png").read_bytes() == veldra.open(F / "macpaint" / "bare.mac").encode("png")
+
+
+def help_list(text, heading):
+    """The names listed under a heading of --help."""
+    names, inside = [], False
+    for line in text.splitlines():
+        if line.startswith(heading):
+            inside = True
+        elif inside and line.startswith("  "):
+            names += [n.strip() for n in line.split(",") if n.strip()]
+        elif inside:
+            break
+    return names
+
+
+def test_formats_are_the_command_lines():
+    status, _, text = run_cli("--help")
+    assert status == 0
+    table = veldra.formats()
+    readable = [f.name for f in table if f.read]
+    writable = [f.name for f in table if f.write]
+    variants = [v for f in table for v in f.variants]
+    # GUESS is a row of the table but no format: formats() leaves it out.
+    inputs = help_list(text, "Input formats")
+    assert "guess" in inputs
+    assert [n for n in inputs if n != "guess"] == readable[:2] + ["pgm", "ppm", "pnm"] + readable[2:]
+    assert sorted(help_list(text, "Output formats")) == sorted(writable + variants)
+    by_name = {f.name: f for f in table}
+    assert by_name["mac"].extensions == ["mac", "pntg"] and by_name["mac"].signature
+    assert by_name["shop"].signature is False and by_name["dcx"].multi_page
+    assert not by_name["sfp"].picture and by_name["degas"].picture

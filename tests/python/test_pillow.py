@@ -79,19 +79,22 @@ def test_pillow_keeps_its_formats_unless_they_are_taken():
         veldra.pillow.register(take_over=("mac",))
 
 
-def test_pages_are_frames(tmp_path):
-    veldra.pillow.register(take_over=("dcx",))
-    path = F / "pcx" / "magick_two.dcx"
+@pytest.mark.parametrize("taken,name,frames", [("dcx", "pcx/magick_two.dcx", 2),
+                                                 ("tiff", "tiff/tiffcp_three_pages.tif", 3)])
+def test_pages_are_frames(taken, name, frames, tmp_path):
+    veldra.pillow.register(take_over=(taken,))
+    path = F / name
     image = Image.open(path)
-    assert (image.n_frames, image.is_animated) == (2, True)
-    for frame in range(2):
+    assert isinstance(image, veldra.pillow.VeldraImageFile)
+    assert (image.n_frames, image.is_animated) == (frames, True)
+    for frame in reversed(range(frames)):
         image.seek(frame)
         assert image.tell() == frame
-        run_cli(path, "--page", frame + 1, "-o", tmp_path / "page.png")
+        assert run_cli(path, "--page", frame + 1, "--colour", "-o", tmp_path / "page.png")[0] == 0
         _, pels, _ = pels_of_png((tmp_path / "page.png").read_bytes())
         assert numpy.array_equal(numpy.array(image), pels)
     with pytest.raises(EOFError):
-        image.seek(2)
+        image.seek(frames)
 
 
 def test_every_picture_format_is_registered_but_text_and_fonts():
