@@ -78,6 +78,7 @@ class ConvertResult(_namedtuple("ConvertResult", "status message report")):
                     break
         return found
 
+
 FormatInfo = _namedtuple(
     "FormatInfo",
     "name description extensions aliases read write multi_page most_pages signature picture draws variants")
@@ -134,6 +135,7 @@ class Picture:
                         break
                     self._pages += 1
         return self._pages
+
     complete = property(lambda self: self._loaded.complete)
     compression = property(lambda self: self._loaded.compression or None)
     mode = property(lambda self: self._loaded.mode)

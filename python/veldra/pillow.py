@@ -17,7 +17,6 @@ DCX, MSP, XBM); register(take_over=("pcx", ...)) makes VELDRA read those too,
 register() alone gives them back.
 """
 
-import io
 
 import numpy
 from PIL import Image, ImageFile, ImagePalette

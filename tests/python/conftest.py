@@ -11,7 +11,6 @@ import sys
 from pathlib import Path
 
 import numpy
-import pytest
 from PIL import Image
 
 ROOT = Path(__file__).resolve().parents[2]
@@ -37,8 +36,3 @@ def pels_of_png(data):
         palette = image.getpalette()[: 3 * (1 + int(numpy.array(image).max(initial=0)))]
         return "P", numpy.array(image), palette
     return image.mode, numpy.array(image), None
-
-
-@pytest.fixture
-def cli():
-    return run_cli
