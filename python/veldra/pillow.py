@@ -93,7 +93,11 @@ class VeldraImageFile(ImageFile.ImageFile):
 
     def _set_picture(self, picture):
         self._veldra_picture = picture
-        self.mode = picture.mode
+        # Later Pillows keep the mode behind a read-only property.
+        if isinstance(getattr(type(self), "mode", None), property):
+            self._mode = picture.mode
+        else:
+            self.mode = picture.mode
         self._size = (picture.width, picture.height)
         self.palette = None
         if picture.mode == "P":

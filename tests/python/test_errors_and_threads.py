@@ -59,6 +59,27 @@ def test_damaged_files_never_take_the_interpreter_down():
     assert incomplete > 0 and refused > 0
 
 
+def test_every_fixture_cut_short_is_incomplete_or_refused():
+    cut_short = refused = 0
+    for path in sorted(F.rglob("*")):
+        if not path.is_file() or path.suffix in (".pbm", ".ppm", ".pgm", ".tsv", ".expected"):
+            continue
+        whole = path.read_bytes()
+        for fraction in (3, 2):
+            part = whole[: len(whole) * (fraction - 1) // fraction]
+            try:
+                picture = veldra.open(part, name=path.name)
+            except veldra.ReadError as error:
+                refused += 1
+                assert error.reason
+                continue
+            assert picture.to_numpy().shape[:2] == (picture.height, picture.width)
+            if not picture.complete:
+                cut_short += 1
+                assert picture.reason
+    assert cut_short > 100 and refused > 0
+
+
 def test_truncated_data_in_memory_is_an_incomplete_picture():
     whole = (F / "gem" / "pbmtogem.img").read_bytes()
     complete = veldra.open(whole)
