@@ -10,7 +10,9 @@
 set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev
           libgtest-dev libbenchmark-dev libtiff-dev xvfb xauth
-          netpbm imagemagick libtiff-tools python3 python3-pil)
+          netpbm imagemagick libtiff-tools python3 python3-pil
+          python3-dev python3-pybind11 pybind11-dev python3-numpy python3-pytest
+          python3-distributed)
 if [ "${1:-}" = "--fuzz" ]; then
   packages+=(clang libclang-rt-14-dev libgif-dev)
 fi

@@ -259,8 +259,6 @@ std::optional<OutputFormat> output_format(const std::string& name_or_extension) 
   return std::nullopt;
 }
 
-namespace {
-
 // The colour index of every pel, from the planes the reader made: b page
 // lines per picture row, bit k of the index in line k.
 std::vector<std::uint8_t> colour_indexes(const Picture& picture, int& width, int& height) {
@@ -277,6 +275,8 @@ std::vector<std::uint8_t> colour_indexes(const Picture& picture, int& width, int
     }
   return indexes;
 }
+
+namespace {
 
 formats::Bitmap cropped(const formats::Bitmap& bm, std::uint32_t max_bytes, std::uint32_t max_lines) {
   formats::Bitmap out;

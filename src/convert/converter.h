@@ -81,6 +81,11 @@ struct WriteOptions {
 std::optional<std::vector<std::uint8_t>> write_picture(const Picture& picture, const WriteOptions& options,
                                                        std::string& error);
 
+// The colour index of every pel of a picture read with its colours (b page
+// lines a row, bit k of the index in line k), as --colour writes them;
+// width and height are the picture's in pels.
+std::vector<std::uint8_t> colour_indexes(const Picture& picture, int& width, int& height);
+
 // The BSAVE screen layouts by name (cga, ega, att, herc, vga, 480, 720).
 std::optional<int> layout_named(const std::string& name);
 

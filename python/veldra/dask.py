@@ -1,0 +1,1 @@
+"""Batch conversion on a Dask cluster (veldra.dask.convert_many): not written yet."""
