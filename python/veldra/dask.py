@@ -60,6 +60,7 @@ seconds  the time its conversion took on the worker (0 when skipped)
 # cluster is the parallelism).
 _REPORT_OPTIONS = ("info", "identify", "check")
 _DROPPED_OPTIONS = ("jobs", "j", "quiet", "q")
+_CHUNK_MOST = 1000
 
 
 def _stem(file_name):
@@ -186,8 +187,8 @@ def convert_many(paths, out_dir, client=None, *, chunk_size=None, retries=2, pro
                 table veldra-results.jsonl
     client      a distributed.Client, a scheduler address ("tcp://host:8786"),
                 or None: a LocalCluster on this machine for this call
-    chunk_size  files a task (None: enough tasks for about four a worker
-                thread, at most 64 files each)
+    chunk_size  files a task (None: about four tasks a worker thread, at
+                most 1000 files each)
     retries     how often a task that raises is run again
     progress    called with each Result as it arrives (on the client)
     options     the converter's options, as veldra.convert takes them:
@@ -222,11 +223,14 @@ def convert_many(paths, out_dir, client=None, *, chunk_size=None, retries=2, pro
 
     # What an earlier run did. With all_pages a first page alone does not
     # say the last was written, so only the table does.
+    # One listing of out_dir rather than a stat a file: on shared storage
+    # each stat is a round trip to the server.
     recorded = _read_table(out_dir)
+    present = set(_os.listdir(out_dir))
     todo = []
     for index, (path, target) in enumerate(zip(absolute, targets)):
         record = recorded.get((path, _os.path.basename(target)))
-        exists = _os.path.exists(target)
+        exists = _os.path.basename(target) in present
         if record is not None and (record["status"] == "failed" or (all_pages and record["status"] == "converted")):
             finish(index, "skipped", record.get("reason"), target if exists else None, 0.0)
         elif exists and not all_pages:
@@ -243,7 +247,11 @@ def convert_many(paths, out_dir, client=None, *, chunk_size=None, retries=2, pro
 
         threads = sum(client.nthreads().values()) or 1
         if chunk_size is None:
-            chunk_size = max(1, min(64, _math.ceil(len(todo) / (4 * threads))))
+            # About four tasks a worker thread balance the load; past 1000
+            # files (a second or two of work) a bigger task saves the
+            # scheduler nothing that counts, and a chunk is what is redone
+            # when its worker dies or what a killed client has not recorded.
+            chunk_size = max(1, min(_CHUNK_MOST, _math.ceil(len(todo) / (4 * threads))))
         chunks = [todo[i:i + chunk_size] for i in range(0, len(todo), chunk_size)]
 
         def submit(chunk):
@@ -263,7 +271,10 @@ def convert_many(paths, out_dir, client=None, *, chunk_size=None, retries=2, pro
                         pending.add(submit([item]))
                     continue
                 index, path, target = chunk[0]
-                exception = future.exception()
+                try:
+                    exception = future.exception()
+                except Exception as cancelled:  # a cancelled task has no exception of its own
+                    exception = cancelled
                 reason = "its task could not be run: %s: %s" % (type(exception).__name__, exception)
                 finish(index, "lost", reason, target if _os.path.exists(target) else None, 0.0)
                 continue

@@ -150,11 +150,9 @@ def test_outputs_and_reasons_are_the_command_lines(collection, first_run):
     inputs, damaged, reference, reasons = collection
     out_dir, results = first_run
     assert_same_as_command_line(results, collection, out_dir)
-    # Every damaged file the command line refuses is reported, and only
-    # damaged ones are: each kind of damage is among them.
-    assert set(reasons) <= set(damaged)
-    assert {damaged[path] for path in reasons} == {"truncated", "garbage", "empty"}
-    assert all(damaged[path] != "empty" or path in reasons for path in damaged)
+    # The command line refuses every damaged file of this collection (and
+    # only those), so each is reported here with the same reason.
+    assert set(reasons) == set(damaged)
     assert all(r.seconds > 0 for r in results)
     # One record a file in the table, the refusals with their reasons.
     table = vdask._read_table(str(out_dir))
