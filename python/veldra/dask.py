@@ -27,10 +27,10 @@ client (one machine, or shared storage mounted at one place on all), and
 must import this package (`cmake --install`, or PYTHONPATH).
 """
 
-import glob as _glob
 import json as _json
 import math as _math
 import os as _os
+import re as _re
 import time as _time
 from collections import namedtuple as _namedtuple
 
@@ -61,6 +61,7 @@ seconds  the time its conversion took on the worker (0 when skipped)
 _REPORT_OPTIONS = ("info", "identify", "check")
 _DROPPED_OPTIONS = ("jobs", "j", "quiet", "q")
 _CHUNK_MOST = 1000
+_TEMPORARY_SUFFIX = _re.compile(r"[0-9]+-[0-9]+")
 
 
 def _stem(file_name):
@@ -290,12 +291,15 @@ def convert_many(paths, out_dir, client=None, *, chunk_size=None, retries=2, pro
         table.close()
         for closing in to_close:
             closing.close()
-    # A worker killed while writing leaves its temporary beside the output;
-    # the file itself was written again by the task's next run.
-    for _, _, target in todo:
-        for stale in _glob.glob(_glob.escape(target) + ".part*-*"):
+    # A worker killed while writing leaves its temporary (OUTPUT.partPID-N)
+    # beside the output; the file itself was written again by the task's
+    # next run. One listing of out_dir finds them all.
+    names = {_os.path.basename(target) for _, _, target in todo}
+    for name in _os.listdir(out_dir):
+        output, part, suffix = name.rpartition(".part")
+        if part and output in names and _TEMPORARY_SUFFIX.fullmatch(suffix):
             try:
-                _os.unlink(stale)
+                _os.unlink(_os.path.join(out_dir, name))
             except OSError:
                 pass
     return results
