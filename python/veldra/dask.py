@@ -13,7 +13,9 @@ written under a temporary name in out_dir and renamed when complete.
 The run is idempotent: out_dir keeps a result table, `veldra-results.jsonl`,
 one JSON record a line, appended by the client (never by the workers). An
 input is done when its output exists under its final name or its refusal is
-recorded there; a second run converts only the inputs with neither.
+recorded there; a second run converts only the inputs with neither. A
+record names the input and its output, not the other options: after
+changing crop or dither, say, convert into a fresh folder.
 
 A worker that dies mid-batch loses nothing: the scheduler runs its tasks
 again elsewhere, a task that raises is retried (`retries`), and a chunk
