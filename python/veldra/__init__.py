@@ -48,15 +48,36 @@ class WriteError(VeldraError):
     cannot be written."""
 
 
-ConvertResult = _namedtuple("ConvertResult", "status message report")
-ConvertResult.__doc__ = """The outcome of veldra.convert.
+class ConvertResult(_namedtuple("ConvertResult", "status message report")):
+    """The outcome of veldra.convert.
 
-status  -- the command line's exit status: 0 every file converted, 1 some
-           failed (a usage error, status 2, raises UsageError instead)
-message -- what the command line wrote on standard error, without the last
-           newline ("" when all went well)
-report  -- what it wrote on standard output (--info, --identify, --check)
-"""
+    status  -- the command line's exit status: 0 every file converted, 1 some
+               failed (a usage error, status 2, raises UsageError instead)
+    message -- what the command line wrote on standard error, without the
+               last newline ("" when all went well)
+    report  -- what it wrote on standard output (--info, --identify, --check)
+
+    failures() gives the failed inputs with their reasons.
+    """
+
+    inputs = ()
+
+    def failures(self):
+        """{input: reason} for every input the converter names as failed
+        (the reason as it says it: "incomplete (...); written as far as it
+        goes", "mac: unsupported file header", ...)."""
+        found = {}
+        for line in self.message.split("\n"):
+            if not line.startswith("veldra-convert: "):
+                continue
+            rest = line[len("veldra-convert: "):]
+            # The longest input the line starts with (a name may hold ": ").
+            for name in sorted(self.inputs, key=len, reverse=True):
+                if rest.startswith(name + ": "):
+                    found[name] = rest[len(name) + 2:]
+                    break
+        return found
+
 
 FormatInfo = _namedtuple(
     "FormatInfo",
@@ -84,16 +105,37 @@ class Picture:
     palette     the picture's colour table, a list of (r, g, b); [] without one
     """
 
-    def __init__(self, loaded, page, source_name):
+    def __init__(self, loaded, page, source_name, how_read):
         self._loaded = loaded
         self.page = page
         self.name = source_name
+        self._how_read = how_read
+        self._pages = None
 
     format = property(lambda self: self._loaded.format)
     width = property(lambda self: self._loaded.width)
     height = property(lambda self: self._loaded.height)
     planes = property(lambda self: self._loaded.planes)
-    pages = property(lambda self: self._loaded.pages)
+
+    @property
+    def pages(self):
+        """Pages (or frames) the file holds; 1 when the format does not say.
+        A multi-page file that does not state its count (DCX) is counted as
+        --all-pages counts it: up to the first page that cannot be read."""
+        if self._pages is None:
+            self._pages = self._loaded.pages
+            if not self._loaded.pages_known and self.format in _multi_page_formats():
+                target, file_name, reader, *rest = self._how_read
+                if isinstance(target, str):
+                    with _builtin_open(target, "rb") as source_file:
+                        target = source_file.read()
+                while self._pages < 65535:
+                    more, _ = _veldra.read(target, file_name, self._pages + 1, reader or self.format, *rest)
+                    if more is None:
+                        break
+                    self._pages += 1
+        return self._pages
+
     complete = property(lambda self: self._loaded.complete)
     compression = property(lambda self: self._loaded.compression or None)
     mode = property(lambda self: self._loaded.mode)
@@ -164,6 +206,14 @@ class Picture:
 
 
 _builtin_open = open
+_multi_page_names = None
+
+
+def _multi_page_formats():
+    global _multi_page_names
+    if _multi_page_names is None:
+        _multi_page_names = {row["name"] for row in _veldra.formats() if row["multi_page"]}
+    return _multi_page_names
 
 
 def open(source, page=None, format=None, *, colour=False, planes=1, dither="threshold", layout=None, name=None):
@@ -194,15 +244,13 @@ def open(source, page=None, format=None, *, colour=False, planes=1, dither="thre
         if isinstance(target, bytes):
             target = _os.fsdecode(target)
         label = file_name = target
-    if format is not None and format.lower() not in (n.lower() for n in _veldra.input_format_names()):
-        raise UsageError("no reader for the format '%s'; format takes: %s"
-                         % (format, ", ".join(_veldra.input_format_names())))
     loaded, error = _veldra.read(target, file_name, page, format or "", bool(colour), planes, dither, layout)
     if loaded is None:
-        if error.startswith("unknown dither") or error.startswith("layout takes"):
-            raise UsageError(error)
+        if error.startswith(("unknown dither", "layout takes", "no reader for the format")):
+            raise UsageError(error + ("; format takes: " + ", ".join(_veldra.input_format_names())
+                                      if error.startswith("no reader") else ""))
         raise ReadError("%s: %s" % (label, error), error)
-    return Picture(loaded, page, label)
+    return Picture(loaded, page, label, (target, file_name, format or "", bool(colour), planes, dither, layout))
 
 
 def _arguments(options):
@@ -245,7 +293,8 @@ def convert(src, dst=None, **options):
     if "-" in args:
         raise UsageError("convert reads files; use veldra.open(bytes) for data in memory")
     # A file whose name starts with "-" is not an option.
-    args = _arguments(options) + [("./" + a) if a.startswith("-") else a for a in args]
+    inputs = [("./" + a) if a.startswith("-") else a for a in args]
+    args = _arguments(options) + inputs
     if dst is not None:
         dst = _os.fsdecode(_os.fspath(dst))
         if dst == "-":
@@ -257,7 +306,9 @@ def convert(src, dst=None, **options):
     message = "\n".join(lines).rstrip("\n")
     if status == 2:
         raise UsageError(message)
-    return ConvertResult(status, message, out.decode("utf-8", "replace"))
+    result = ConvertResult(status, message, out.decode("utf-8", "replace"))
+    result.inputs = tuple(inputs)
+    return result
 
 
 def formats():

@@ -106,13 +106,6 @@ def _checked_options(options):
     return options
 
 
-def _reason(message, path):
-    """The reason in the command line's "veldra-convert: INPUT: REASON"."""
-    line = message.split("\n", 1)[0]
-    prefix = "veldra-convert: %s: " % path
-    return line[len(prefix):] if line.startswith(prefix) else line
-
-
 def _convert_chunk(items, out_dir, options):
     """Runs on a worker: converts (index, path, output) items one by one and
     gives (index, status, reason, output, seconds) for each."""
@@ -125,7 +118,10 @@ def _convert_chunk(items, out_dir, options):
             done.append((index, "converted", None, output, seconds))
         else:
             written = output if _os.path.exists(output) else None
-            done.append((index, "failed", _reason(result.message, path), written, seconds))
+            # The reason as the command line gives it; its whole message
+            # should it name no input.
+            reason = result.failures().get(path, result.message)
+            done.append((index, "failed", reason, written, seconds))
     return done
 
 

@@ -4,6 +4,7 @@
 #include <pybind11/stl.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -150,7 +151,11 @@ py::array to_numpy(const LoadedPicture& p) {
     }
     case Shape::Palette: {
       int w = 0, h = 0;
-      const auto indexes = convert::colour_indexes(picture, w, h);
+      auto indexes = convert::colour_indexes(picture, w, h);
+      // An index past the colour table shows its last colour, as in the
+      // PNG the converter writes.
+      const auto top = static_cast<std::uint8_t>(std::min<std::size_t>(picture.info.colours.size(), 256) - 1);
+      for (auto& v : indexes) v = std::min(v, top);
       py::array_t<std::uint8_t> out({h, w});
       std::memcpy(out.mutable_data(), indexes.data(), indexes.size());
       return out;
@@ -159,11 +164,26 @@ py::array to_numpy(const LoadedPicture& p) {
       break;
   }
   py::array_t<bool> out({height, width});
-  auto view = out.mutable_unchecked<2>();
+  bool* pels = out.mutable_data();
   const auto& bm = picture.bitmap;
-  for (int y = 0; y < height; ++y) {
-    const std::uint8_t* line = bm.line(static_cast<std::uint32_t>(y));
-    for (int x = 0; x < width; ++x) view(y, x) = (line[x >> 3] >> (7 - (x & 7))) & 1;
+  {
+    // Eight pels a byte from a table; a large picture is spread out with
+    // the lock let go.
+    py::gil_scoped_release unlocked;
+    static const auto spread = [] {
+      std::array<std::array<bool, 8>, 256> table{};
+      for (int b = 0; b < 256; ++b)
+        for (int k = 0; k < 8; ++k) table[b][k] = (b >> (7 - k)) & 1;
+      return table;
+    }();
+    const std::size_t row = static_cast<std::size_t>(width);
+    for (int y = 0; y < height; ++y) {
+      const std::uint8_t* line = bm.line(static_cast<std::uint32_t>(y));
+      bool* into = pels + row * static_cast<std::size_t>(y);
+      const std::size_t whole = row / 8;
+      for (std::size_t i = 0; i < whole; ++i) std::memcpy(into + 8 * i, spread[line[i]].data(), 8);
+      for (std::size_t x = whole * 8; x < row; ++x) into[x] = spread[line[x >> 3]][x & 7];
+    }
   }
   return out;
 }
@@ -273,6 +293,25 @@ py::object recognise(const py::bytes& head_bytes) {
   return py::make_tuple(std::string(row->name), found->certainty == formats::Certainty::Sure);
 }
 
+// The reader the converter would choose for a file from its first bytes and
+// its name: (name, how) with how "signature", "extension" or "weak"; None
+// when nothing fits.
+py::object choose(const py::bytes& head_bytes, const std::string& file_name) {
+  const std::string head = head_bytes;
+  const auto span = std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(head.data()), head.size());
+  std::string error;
+  const auto choice = convert::choose_input(span, file_name, "", error);
+  if (!choice) return py::none();
+  if (choice->kind == convert::InputKind::HostImage)
+    return py::make_tuple(head.size() > 0 && head[0] == 'P' ? "pbm" : "png", "signature");
+  const formats::FormatRow* row = formats::find_format(choice->id);
+  if (!row) return py::none();
+  const char* how = choice->by == convert::ChosenBy::Extension ? "extension"
+                    : choice->by == convert::ChosenBy::WeakSignature ? "weak"
+                                                                      : "signature";
+  return py::make_tuple(std::string(row->name), how);
+}
+
 py::object format_of_extension(const std::string& file_name) {
   const auto id = formats::format_of_extension(file_name);
   if (!id) return py::none();
@@ -330,6 +369,7 @@ void bind(py::module_& m) {
     return f ? py::object(py::str(f->extension)) : py::none();
   });
   m.def("recognise", &recognise, py::arg("head"));
+  m.def("choose", &choose, py::arg("head"), py::arg("file_name") = "");
   m.def("format_of_extension", &format_of_extension, py::arg("file_name"));
   m.attr("signature_bytes") = formats::kSignatureBytes;
 }
