@@ -13,9 +13,8 @@ import pytest
 distributed = pytest.importorskip("distributed")
 
 import veldra  # noqa: E402
+from conftest import CONVERT  # noqa: E402
 from veldra import dask as vdask  # noqa: E402
-
-CONVERT = os.environ.get("VELDRA_CONVERT", "veldra-convert")
 
 # The collection: pictures of each kind the converter writes, and GIF
 # through netpbm, each group under a stem of its own so that no two inputs
