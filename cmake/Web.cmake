@@ -13,7 +13,7 @@ option(VELDRA_WEB_ASYNCIFY "Build the page with Asyncify (without it the page ca
 veldra_folder_library(platform/web USES platform)
 
 set(VELDRA_WEB_OUT ${CMAKE_BINARY_DIR}/page)
-add_executable(veldra-web src/app/web/main.cpp)
+add_executable(veldra-web src/app/web/main.cpp src/app/web/page_bench.cpp)
 target_link_libraries(veldra-web PRIVATE veldra_app veldra_platform_web)
 set_target_properties(veldra-web PROPERTIES
   OUTPUT_NAME veldra

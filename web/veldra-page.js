@@ -14,6 +14,7 @@
   const soundLog = [];
   let running = false;
   let ended = null;
+  let benchFigures = null;
 
   // The options of the address as the program's arguments: ?adapter=ega
   // is --adapter ega, ?mute is --mute, ?tail=QY the command tail.
@@ -235,6 +236,9 @@
     veldraPlay: play,
     veldraSyncFiles: syncFiles,
     veldraSoundLogged: (name) => soundLog.push(name),
+    veldraBenchDone: (figures) => {
+      benchFigures = figures;
+    },
     veldraEnded: (code) => {
       running = false;
       ended = code;
@@ -279,5 +283,7 @@
       syncFiles();
     },
     syncing: () => syncing,
+    // The speed figures of ?bench, once measured (text, a line each).
+    benchFigures: () => benchFigures,
   };
 })();
