@@ -15,6 +15,7 @@
   let running = false;
   let ended = null;
   let benchFigures = null;
+  let firstFrameAt = null;  // milliseconds from the start of the page's load
 
   // The options of the address as the program's arguments: ?adapter=ega
   // is --adapter ega, ?mute is --mute, ?tail=QY the command tail.
@@ -65,6 +66,7 @@
   window.addEventListener('resize', layout);
 
   function show(rgba, width, height) {
+    if (firstFrameAt === null) firstFrameAt = performance.now();
     if (canvas.width !== width || canvas.height !== height) {
       canvas.width = width;
       canvas.height = height;
@@ -283,6 +285,8 @@
       syncFiles();
     },
     syncing: () => syncing,
+    // Milliseconds from the start of loading the page to its first frame.
+    firstFrameMs: () => firstFrameAt,
     // The speed figures of ?bench, once measured (text, a line each).
     benchFigures: () => benchFigures,
   };
