@@ -364,7 +364,10 @@ void WebSpeaker::end() {
   // heard, the page running meanwhile.
   const double milliseconds =
       veldra_js_play(samples.data(), static_cast<int>(samples.size()), m_wave.rate());
-  if (milliseconds > 0) m_host.sleep(static_cast<int>(std::ceil(milliseconds)));
+  // A key pressed meanwhile ends a sleep early; the sound goes on all the same.
+  const double until = emscripten_get_now() + milliseconds;
+  for (double left = milliseconds; left > 0; left = until - emscripten_get_now())
+    m_host.sleep(static_cast<int>(std::ceil(left)));
 }
 
 }  // namespace veldra::platform
