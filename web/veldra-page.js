@@ -143,9 +143,13 @@
     return names.sort();
   }
 
+  let listed = null;
   function listFiles() {
+    const names = driveFiles();
+    if (listed !== null && names.join('/') === listed) return;
+    listed = names.join('/');
     fileList.textContent = '';
-    for (const name of driveFiles()) {
+    for (const name of names) {
       const item = document.createElement('li');
       const link = document.createElement('a');
       link.textContent = name;
