@@ -49,9 +49,12 @@
     return {x: 1, y: 1};
   }
 
+  // The factors count screen pixels, not CSS pixels, so that a pel is a
+  // whole number of the screen's pixels at any zoom or pixel density.
   function layout() {
     const monitor = document.getElementById('monitor');
-    const room = {w: monitor.clientWidth, h: monitor.clientHeight};
+    const density = window.devicePixelRatio || 1;
+    const room = {w: monitor.clientWidth * density, h: monitor.clientHeight * density};
     const shape = pelShape(canvas.width, canvas.height);
     let best = {x: 1, y: 1};
     for (let k = 1; k <= 16; ++k) {
@@ -60,8 +63,8 @@
       if (canvas.width * fx > room.w || canvas.height * fy > room.h) break;
       best = {x: fx, y: fy};
     }
-    canvas.style.width = canvas.width * best.x + 'px';
-    canvas.style.height = canvas.height * best.y + 'px';
+    canvas.style.width = canvas.width * best.x / density + 'px';
+    canvas.style.height = canvas.height * best.y / density + 'px';
   }
   window.addEventListener('resize', layout);
 
