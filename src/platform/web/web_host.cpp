@@ -6,9 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <cstring>
 #include <ctime>
-#include <numbers>
 #include <string_view>
 
 #include "platform/bios_keys.h"
@@ -65,8 +63,9 @@ constexpr int kWaitMilliseconds = 50;
 constexpr int kTickMilliseconds = 10;
 // Long operations present at most this often (the busy indicator).
 constexpr double kPresentMilliseconds = 40;
-// The browser's storage is written at most this often while files change
-// outside the DOS file layer (printer ports, the boards' pictures).
+// Besides after every change the DOS file layer reports, drive C: goes to
+// the browser's storage this often while the program waits for keys: the
+// printer ports and the boards write their files past that layer.
 constexpr double kSyncMilliseconds = 2000;
 
 EM_BOOL on_key_down(int, const EmscriptenKeyboardEvent* e, void* host) {
