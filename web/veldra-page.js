@@ -57,10 +57,14 @@
     const room = {w: monitor.clientWidth * density, h: monitor.clientHeight * density};
     const shape = pelShape(canvas.width, canvas.height);
     let best = {x: 1, y: 1};
+    // ?scale=N asks for N screen pixels a pel (before the shape), as --scale
+    // sizes the window.
+    const asked = parseInt(new URLSearchParams(window.location.search).get('scale'), 10);
     for (let k = 1; k <= 16; ++k) {
+      if (asked > 0 && k !== asked) continue;
       const fx = Math.round(k * shape.x);
       const fy = Math.max(1, Math.round(k * shape.y));
-      if (canvas.width * fx > room.w || canvas.height * fy > room.h) break;
+      if (!(asked > 0) && (canvas.width * fx > room.w || canvas.height * fy > room.h)) break;
       best = {x: fx, y: fy};
     }
     canvas.style.width = canvas.width * best.x / density + 'px';
