@@ -6,8 +6,11 @@
 // which a canvas keeps multiplied by their alpha; 16-bit samples, which it
 // rounds where libpng drops the low byte). A browser without
 // DecompressionStream decodes through createImageBitmap and a canvas.
-// Writing: the browser's encoder (OffscreenCanvas.convertToBlob) - the same
-// pels, other bytes (eight bits a sample, its own filters and compression).
+// Writing: the kinds of picture libpng writes natively (one-bit grey, a
+// palette, RGB), the lines unfiltered and deflated by the browser
+// (CompressionStream): the same pels and picture type, other compressed
+// bytes. A browser without CompressionStream encodes through its canvas
+// (OffscreenCanvas.convertToBlob, eight-bit RGBA).
 // The calls wait for the browser's promises through Asyncify.
 
 #include <emscripten.h>
@@ -72,6 +75,23 @@ EM_ASYNC_JS(std::uint8_t*, veldra_js_inflate, (const std::uint8_t* data, int siz
   HEAP32[out >> 2] = length;
   HEAP32[(out >> 2) + 1] = whole;
   return result;
+});
+
+// The bytes as a zlib stream, in memory the caller frees; 0 when the browser
+// has no CompressionStream.
+EM_ASYNC_JS(std::uint8_t*, veldra_js_deflate, (const std::uint8_t* data, int size, int* out_size), {
+  if (typeof CompressionStream === 'undefined') return 0;
+  try {
+    const stream = new Blob([HEAPU8.slice(data, data + size)]).stream().pipeThrough(new CompressionStream('deflate'));
+    const bytes = new Uint8Array(await new Response(stream).arrayBuffer());
+    const out = _malloc(bytes.length + 1);
+    if (!out) return 0;
+    HEAPU8.set(bytes, out);
+    HEAP32[out_size >> 2] = bytes.length;
+    return out;
+  } catch (e) {
+    return 0;
+  }
 });
 
 // The PNG file of RGBA pels, in memory the caller frees; 0 on failure.
@@ -424,10 +444,73 @@ std::optional<GreyImage> decode_png(std::span<const std::uint8_t> bytes, std::st
   return std::nullopt;
 }
 
+namespace {
+
+void put_chunk(std::vector<std::uint8_t>& png, const char* type, const std::vector<std::uint8_t>& body) {
+  put_big_endian_32(png, static_cast<std::uint32_t>(body.size()));
+  const std::size_t start = png.size();
+  png.insert(png.end(), type, type + 4);
+  png.insert(png.end(), body.begin(), body.end());
+  put_big_endian_32(png, crc32(png.data() + start, png.size() - start));
+}
+
+std::vector<std::uint8_t> resolution_chunk_body(double dpi) {
+  std::vector<std::uint8_t> body;
+  const auto per_metre = static_cast<std::uint32_t>(dpi / 0.0254 + 0.5);
+  put_big_endian_32(body, per_metre);
+  put_big_endian_32(body, per_metre);
+  body.push_back(1);  // the unit is the metre
+  return body;
+}
+
+// The picture in the layout libpng writes it in; empty when the browser
+// cannot deflate.
+std::vector<std::uint8_t> encode_deflated(int width, int height, PngKind kind,
+                                          const std::vector<PaletteColour>* palette, const PngRowFill& fill_row,
+                                          double dpi) {
+  const std::size_t pels = static_cast<std::size_t>(width);
+  const std::size_t row_bytes = kind == PngKind::OneBitGrey ? (pels + 7) / 8 : kind == PngKind::Palette ? pels : pels * 3;
+  std::vector<std::uint8_t> lines;
+  lines.reserve((row_bytes + 1) * static_cast<std::size_t>(height));
+  std::vector<std::uint8_t> row;
+  for (int y = 0; y < height; ++y) {
+    fill_row(y, row);
+    row.resize(row_bytes, 0);
+    lines.push_back(0);  // no filter
+    lines.insert(lines.end(), row.begin(), row.end());
+  }
+  int size = 0;
+  const std::unique_ptr<std::uint8_t, Freed> deflated(
+      veldra_js_deflate(lines.data(), static_cast<int>(lines.size()), &size));
+  if (!deflated) return {};
+
+  std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  std::vector<std::uint8_t> header;
+  put_big_endian_32(header, static_cast<std::uint32_t>(width));
+  put_big_endian_32(header, static_cast<std::uint32_t>(height));
+  header.push_back(kind == PngKind::OneBitGrey ? 1 : 8);
+  header.push_back(kind == PngKind::OneBitGrey ? 0 : kind == PngKind::Palette ? 3 : 2);
+  header.insert(header.end(), {0, 0, 0});  // deflate, adaptive filters, not interlaced
+  put_chunk(png, "IHDR", header);
+  if (kind == PngKind::Palette && palette) {
+    std::vector<std::uint8_t> colours;
+    for (const PaletteColour& c : *palette) colours.insert(colours.end(), {c.r, c.g, c.b});
+    put_chunk(png, "PLTE", colours);
+  }
+  if (dpi > 0) put_chunk(png, "pHYs", resolution_chunk_body(dpi));
+  put_chunk(png, "IDAT", std::vector<std::uint8_t>(deflated.get(), deflated.get() + size));
+  put_chunk(png, "IEND", {});
+  return png;
+}
+
+}  // namespace
+
 std::vector<std::uint8_t> encode_png(int width, int height, PngKind kind, const std::vector<PaletteColour>* palette,
                                      const PngRowFill& fill_row, double dpi) {
   if (width <= 0 || height <= 0 || picture_too_large(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height)))
     return {};
+  if (std::vector<std::uint8_t> png = encode_deflated(width, height, kind, palette, fill_row, dpi); !png.empty())
+    return png;
   const std::size_t row_pels = static_cast<std::size_t>(width);
   std::vector<std::uint8_t> rgba(row_pels * static_cast<std::size_t>(height) * 4);
   std::vector<std::uint8_t> row;
@@ -461,14 +544,7 @@ std::vector<std::uint8_t> encode_png(int width, int height, PngKind kind, const 
     // The resolution goes in a pHYs chunk right after the header chunk
     // (8 bytes of signature, 25 of IHDR), where libpng puts it.
     std::vector<std::uint8_t> chunk;
-    put_big_endian_32(chunk, 9);
-    const std::size_t body = chunk.size();
-    for (char c : {'p', 'H', 'Y', 's'}) chunk.push_back(static_cast<std::uint8_t>(c));
-    const auto per_metre = static_cast<std::uint32_t>(dpi / 0.0254 + 0.5);
-    put_big_endian_32(chunk, per_metre);
-    put_big_endian_32(chunk, per_metre);
-    chunk.push_back(1);  // the unit is the metre
-    put_big_endian_32(chunk, crc32(chunk.data() + body, chunk.size() - body));
+    put_chunk(chunk, "pHYs", resolution_chunk_body(dpi));
     png.insert(png.begin() + 33, chunk.begin(), chunk.end());
   }
   return png;
