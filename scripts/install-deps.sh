@@ -4,6 +4,9 @@
 #   --fuzz   also clang and its libFuzzer runtime (fuzz/run asks for them;
 #            the tests do not need them) and giflib, which the differential
 #            GIF fuzzer reads the same bytes with
+#   --web    also Emscripten and Node.js (./run --web builds the page with
+#            them) and Chromium with its driver and Selenium, which drive
+#            the page in tests
 # The tests check our readers and writers against other programs (netpbm,
 # ImageMagick, libtiff's tools, Pillow through Debian's /usr/bin/python3); a
 # test whose second opinion is missing fails, so they are installed here.
@@ -15,6 +18,9 @@ packages=(cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev
           python3-distributed)
 if [ "${1:-}" = "--fuzz" ]; then
   packages+=(clang libclang-rt-14-dev libgif-dev)
+fi
+if [ "${1:-}" = "--web" ]; then
+  packages+=(emscripten nodejs chromium chromium-driver python3-selenium)
 fi
 missing=()
 for p in "${packages[@]}"; do

@@ -638,6 +638,7 @@ bool DosFiles::close(int handle) {
     if (!e) {
       ::close(file->fd);
       m_open.erase(handle);
+      if (m_changed) m_changed();
       return succeed();
     }
     const char drive = file->drive;
@@ -685,6 +686,7 @@ bool DosFiles::remove(std::string_view dos_path) {
       if (host_error(e, op, resolved->drive)) continue;
       return false;
     }
+    if (m_changed) m_changed();
     return succeed();
   }
 }

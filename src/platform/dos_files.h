@@ -152,6 +152,9 @@ class DosFiles {
 
   const DiskFailure& last_failure() const { return m_failure; }
   void set_critical_handler(CriticalHandler handler) { m_critical = std::move(handler); }
+  // Called when a created file has replaced the old one and when a file was
+  // deleted: the web page then writes its drive back to the browser's storage.
+  void on_change(std::function<void()> listener) { m_changed = std::move(listener); }
 
   // Fault injection for tests (and the drive options of the command line).
   void set_drive_faults(char drive, DriveFaults faults);
@@ -198,6 +201,7 @@ class DosFiles {
   long spoil(int handle);  // a write into the file failed: -1
 
   std::map<char, DriveState> m_drives;
+  std::function<void()> m_changed;
   std::map<char, std::string> m_directories;
   char m_current_drive = 'C';
   std::map<int, OpenFile> m_open;

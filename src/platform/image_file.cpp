@@ -1,5 +1,3 @@
-#include <png.h>
-
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -42,32 +40,6 @@ std::vector<std::uint8_t> lit_bits(const ScreenImage& image) {
   return bits;
 }
 
-bool write_png(const ScreenImage& image, std::FILE* f, std::string& error) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  if (!png) {
-    error = "cannot start the PNG writer";
-    return false;
-  }
-  png_infop info = png_create_info_struct(png);
-  if (!info || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    error = "PNG writer failed";
-    return false;
-  }
-  png_init_io(png, f);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(image.width),
-               static_cast<png_uint_32>(image.height), 8, PNG_COLOR_TYPE_RGB,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  for (int y = 0; y < image.height; ++y) {
-    png_write_row(png, const_cast<png_bytep>(
-                           &image.rgb[static_cast<std::size_t>(y) * image.width * 3]));
-  }
-  png_write_end(png, info);
-  png_destroy_write_struct(&png, &info);
-  return true;
-}
-
 }  // namespace
 
 ImageFormat image_format_of(const std::string& path) {
@@ -89,17 +61,21 @@ bool write_screen_image(const ScreenImage& image, const std::string& path, std::
         path, image.width, image.height, [&](int y) { return bits.data() + static_cast<std::size_t>(y) * row_bytes; },
         error);
   }
+  // Through the same PNG coder as the program's own PNG files, so the page
+  // (which has no libpng) writes screenshots too.
+  const std::vector<std::uint8_t> png = encode_rgb_png(image.rgb, image.width, image.height);
+  if (png.empty()) {
+    error = "PNG writer failed";
+    return false;
+  }
   std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path.c_str(), "wb"));
   if (!f) {
     error = "cannot create " + path;
     return false;
   }
-  const bool ok = write_png(image, f.get(), error);
-  if (!ok && error.empty()) error = "cannot write " + path;
-  if (std::fclose(f.release()) != 0 && ok) {
-    error = "cannot write " + path;
-    return false;
-  }
+  bool ok = std::fwrite(png.data(), 1, png.size(), f.get()) == png.size();
+  if (std::fclose(f.release()) != 0) ok = false;
+  if (!ok) error = "cannot write " + path;
   return ok;
 }
 

@@ -3,16 +3,12 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <numbers>
-#include <optional>
 #include <stdexcept>
-#include <string_view>
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -20,6 +16,7 @@
 #endif
 
 #include "platform/bios_keys.h"
+#include "platform/key_translation.h"
 
 namespace veldra::platform {
 
@@ -84,18 +81,6 @@ std::uint8_t bios_flags(Uint16 mod) {
   return flags;
 }
 
-std::uint8_t modifier_bits(Uint16 mod) {
-  std::uint8_t bits = 0;
-  if (mod & KMOD_SHIFT) bits |= kModShift;
-  if (mod & KMOD_CTRL) bits |= kModCtrl;
-  if (mod & KMOD_ALT) bits |= kModAlt;
-  return bits;
-}
-
-std::uint16_t make_key(std::uint8_t scan, std::uint8_t ch) {
-  return static_cast<std::uint16_t>((scan << 8) | ch);
-}
-
 // Grey keys and function keys, by the names the key tables know them by.
 const char* named_key(SDL_Keycode sym) {
   switch (sym) {
@@ -132,43 +117,29 @@ const char* named_key(SDL_Keycode sym) {
   }
 }
 
-// The keypad: BIOS scan code, the digit it types with NumLock, and the grey
-// key it stands for without.
-struct KeypadKey {
+// The keypad's digit keys, by the digit they type with NumLock.
+struct KeypadPlace {
   SDL_Scancode code;
-  std::uint8_t scan;
   char digit;
-  const char* cursor;  // nullptr: the middle key, which types nothing
 };
 
-constexpr KeypadKey kKeypad[] = {
-    {SDL_SCANCODE_KP_7, 0x47, '7', "Home"}, {SDL_SCANCODE_KP_8, 0x48, '8', "Up"},
-    {SDL_SCANCODE_KP_9, 0x49, '9', "PgUp"}, {SDL_SCANCODE_KP_4, 0x4B, '4', "Left"},
-    {SDL_SCANCODE_KP_5, 0x4C, '5', nullptr}, {SDL_SCANCODE_KP_6, 0x4D, '6', "Right"},
-    {SDL_SCANCODE_KP_1, 0x4F, '1', "End"},  {SDL_SCANCODE_KP_2, 0x50, '2', "Down"},
-    {SDL_SCANCODE_KP_3, 0x51, '3', "PgDn"}, {SDL_SCANCODE_KP_0, 0x52, '0', "Ins"},
-    {SDL_SCANCODE_KP_PERIOD, 0x53, '.', "Del"},
+constexpr KeypadPlace kKeypad[] = {
+    {SDL_SCANCODE_KP_7, '7'}, {SDL_SCANCODE_KP_8, '8'}, {SDL_SCANCODE_KP_9, '9'},
+    {SDL_SCANCODE_KP_4, '4'}, {SDL_SCANCODE_KP_5, '5'}, {SDL_SCANCODE_KP_6, '6'},
+    {SDL_SCANCODE_KP_1, '1'}, {SDL_SCANCODE_KP_2, '2'}, {SDL_SCANCODE_KP_3, '3'},
+    {SDL_SCANCODE_KP_0, '0'}, {SDL_SCANCODE_KP_PERIOD, '.'},
 };
 
-const KeypadKey* keypad_key(SDL_Scancode code) {
-  for (const KeypadKey& k : kKeypad)
-    if (k.code == code) return &k;
-  return nullptr;
-}
-
-// The keypad's operator keys have scan codes of their own, which the
-// program's held-key handling and key classes look at.
 struct KeypadOperator {
   SDL_Scancode code;
-  std::uint8_t scan;
   char ch;
 };
 
 constexpr KeypadOperator kKeypadOperators[] = {
-    {SDL_SCANCODE_KP_DIVIDE, 0x35, '/'},
-    {SDL_SCANCODE_KP_MULTIPLY, 0x37, '*'},
-    {SDL_SCANCODE_KP_MINUS, 0x4A, '-'},
-    {SDL_SCANCODE_KP_PLUS, 0x4E, '+'},
+    {SDL_SCANCODE_KP_DIVIDE, '/'},
+    {SDL_SCANCODE_KP_MULTIPLY, '*'},
+    {SDL_SCANCODE_KP_MINUS, '-'},
+    {SDL_SCANCODE_KP_PLUS, '+'},
 };
 
 // The character a main key carries on a US keyboard, for layouts whose key
@@ -196,28 +167,47 @@ char us_char_for_scancode(SDL_Scancode code) {
   }
 }
 
-// What Shift makes of an unshifted character on a US keyboard.
-char shifted(char c) {
-  static constexpr std::string_view kPlain = "1234567890-=[]\\;',./`";
-  static constexpr std::string_view kShifted = "!@#$%^&*()_+{}|:\"<>?~";
-  const std::size_t at = kPlain.find(c);
-  return at == std::string_view::npos ? c : kShifted[at];
-}
-
-// Control characters the BIOS gives for Ctrl with a few non-letter keys.
-std::optional<std::uint16_t> ctrl_punctuation(char c) {
-  switch (c) {
-    case '2': return 0x0300;
-    case '6': return 0x071E;
-    case '-': return 0x0C1F;
-    case '[': return 0x1A1B;
-    case ']': return 0x1B1D;
-    case '\\': return 0x2B1C;
-    default: return std::nullopt;
-  }
-}
-
 bool is_alt_key(SDL_Keycode sym) { return sym == SDLK_LALT || sym == SDLK_RALT; }
+
+// The PC key an SDL key event stands for.
+PcKey pc_key_of(const SDL_Keysym& keysym) {
+  const SDL_Keycode sym = keysym.sym;
+  const SDL_Scancode code = keysym.scancode;
+  PcKey pc;
+  if (sym == SDLK_PAUSE || code == SDL_SCANCODE_PAUSE || sym == SDLK_CANCEL) {
+    pc.kind = PcKey::Kind::Pause;
+    return pc;
+  }
+  if (is_alt_key(sym)) {
+    pc.kind = PcKey::Kind::Alt;
+    return pc;
+  }
+  for (const KeypadPlace& k : kKeypad)
+    if (k.code == code) {
+      pc.kind = PcKey::Kind::Keypad;
+      pc.keypad = keypad_index(k.digit);
+      return pc;
+    }
+  for (const KeypadOperator& op : kKeypadOperators)
+    if (op.code == code) {
+      pc.kind = PcKey::Kind::KeypadOperator;
+      pc.ch = op.ch;
+      return pc;
+    }
+  if (const char* name = named_key(sym)) {
+    pc.kind = PcKey::Kind::Named;
+    pc.name = name;
+    return pc;
+  }
+  // A key that types a character: the key code gives the character on the
+  // key without Shift.
+  const char c = sym > 0x20 && sym < 0x7F ? static_cast<char>(sym) : us_char_for_scancode(code);
+  if (c != 0) {
+    pc.kind = PcKey::Kind::Character;
+    pc.ch = c;
+  }
+  return pc;
+}
 
 }  // namespace
 
@@ -567,8 +557,7 @@ void SdlHost::handle_event(const SDL_Event& event) {
           break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
           m_pointer_known = false;
-          m_alt_code_typed = false;  // Alt-Tab away: no character to type
-          m_alt_code = 0;
+          m_keys.forget_alt_code();  // Alt-Tab away: no character to type
           break;
         default: break;
       }
@@ -625,119 +614,24 @@ void SdlHost::push_key(std::uint16_t key, std::uint8_t flags) { m_keyboard.push(
 void SdlHost::handle_key_up(const SDL_KeyboardEvent& key) {
   // Letting go of Alt after digits on the keypad types the character with
   // that code, as the BIOS does.
-  if (!is_alt_key(key.keysym.sym) || !m_alt_code_typed) return;
-  const int code = m_alt_code & 0xFF;
-  m_alt_code = 0;
-  m_alt_code_typed = false;
-  if (code != 0) push_key(make_key(0, static_cast<std::uint8_t>(code)), bios_flags(key.keysym.mod));
+  const KeyOutcome outcome = m_keys.key_up(pc_key_of(key.keysym), bios_flags(key.keysym.mod));
+  for (const BiosKey& k : outcome.keys) push_key(k.key, k.shift);
 }
 
 void SdlHost::handle_key_down(const SDL_KeyboardEvent& key) {
-  const SDL_Keycode sym = key.keysym.sym;
-  const SDL_Scancode code = key.keysym.scancode;
   const Uint16 mod = key.keysym.mod;
-  const std::uint8_t flags = bios_flags(mod);
-  const std::uint8_t mods = modifier_bits(mod);
-  const bool shift = mods & kModShift;
-  const bool ctrl = mods & kModCtrl;
-  const bool alt = mods & kModAlt;
-
+  const LockState locks{(mod & KMOD_CAPS) != 0, (mod & KMOD_NUM) != 0};
+  const KeyOutcome outcome = m_keys.key_down(pc_key_of(key.keysym), bios_flags(mod), locks, key.repeat != 0);
   // Ctrl-Break; Ctrl-F12 as well, for keyboards without a Pause key.
-  if (ctrl && (sym == SDLK_PAUSE || code == SDL_SCANCODE_PAUSE || sym == SDLK_CANCEL ||
-               sym == SDLK_F12)) {
+  if (outcome.ctrl_break) {
     m_keyboard.request_break();
     return;
   }
-  if (is_alt_key(sym) && !key.repeat) {
-    m_alt_code = 0;
-    m_alt_code_typed = false;
-  }
-
-  if (const KeypadKey* pad = keypad_key(code)) {
-    if (alt) {
-      if (pad->digit != '.') {
-        m_alt_code = (m_alt_code * 10 + (pad->digit - '0')) % 1000;
-        m_alt_code_typed = true;
-      }
-      return;
-    }
-    if (ctrl) {
-      if (!pad->cursor) return;
-      if (const auto bios = key_for_name(pad->cursor, kModCtrl)) push_key(bios->key, flags);
-      return;
-    }
-    // Shift turns NumLock around for the keypad.
-    const bool numeric = ((mod & KMOD_NUM) != 0) != shift;
-    if (numeric) {
-      push_key(make_key(pad->scan, static_cast<std::uint8_t>(pad->digit)), flags);
-    } else if (pad->cursor) {
-      if (const auto bios = key_for_name(pad->cursor, 0)) push_key(bios->key, flags);
-    }
-    return;
-  }
-  for (const KeypadOperator& op : kKeypadOperators) {
-    if (op.code != code) continue;
-    if (ctrl || alt) {
-      if (const auto bios = key_for_name(std::string_view(&op.ch, 1), mods)) push_key(bios->key, flags);
-    } else {
-      push_key(make_key(op.scan, static_cast<std::uint8_t>(op.ch)), flags);
-    }
-    return;
-  }
-
-  if (const char* name = named_key(sym)) {
-    if (const auto bios = key_for_name(name, mods)) push_key(bios->key, flags);
-    return;
-  }
-
-  // A key that types a character. The key code gives the character on the
-  // key without Shift; Shift, Caps Lock, Ctrl and Alt are applied here the
-  // way a US keyboard applies them.
-  char c = 0;
-  if (sym > 0x20 && sym < 0x7F) {
-    c = static_cast<char>(sym);
-  } else {
-    c = us_char_for_scancode(code);
-  }
-  if (c == 0) return;
-  const bool letter = std::isalpha(static_cast<unsigned char>(c)) != 0;
-  if (letter) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-
-  if (alt) {
-    if (const auto bios = key_for_name(std::string_view(&c, 1), kModAlt)) push_key(bios->key, flags);
-    return;
-  }
-  if (ctrl) {
-    if (letter) {
-      if (const auto bios = key_for_name(std::string_view(&c, 1), kModCtrl)) push_key(bios->key, flags);
-    } else if (const auto control = ctrl_punctuation(c)) {
-      push_key(*control, flags);
-    }
-    return;
-  }
-  char typed = c;
-  if (letter) {
-    const bool upper = shift != ((mod & KMOD_CAPS) != 0);
-    if (upper) typed = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  } else if (shift) {
-    typed = shifted(c);
-  }
-  push_key(key_for_char(static_cast<unsigned char>(typed)).key, flags);
+  for (const BiosKey& k : outcome.keys) push_key(k.key, k.shift);
 }
 
 // ---------------------------------------------------------------------------
 // The speaker
-
-namespace {
-
-// Loud enough to hear, gentle on headphones.
-constexpr double kVolume = 0.2;
-// The corner of the low-pass that rounds the square edges a little.
-constexpr double kSmoothingHz = 7000.0;
-// Fades at both ends of a sound, so it starts and stops without a click.
-constexpr double kFadeSeconds = 0.001;
-
-}  // namespace
 
 SdlSpeaker::SdlSpeaker(bool mute) {
   if (mute) return;
@@ -762,7 +656,6 @@ SdlSpeaker::SdlSpeaker(bool mute) {
   }
   m_rate = have.freq > 0 ? have.freq : want.freq;
   m_device_buffer_frames = have.samples;
-  m_smoothing = 1.0 - std::exp(-2.0 * std::numbers::pi * kSmoothingHz / m_rate);
   SDL_PauseAudioDevice(m_device, 0);
 }
 
@@ -773,66 +666,31 @@ SdlSpeaker::~SdlSpeaker() {
 }
 
 void SdlSpeaker::begin(const std::string&) {
-  if (!m_device) return;
-  m_samples.clear();
-  m_phase = 0.0;
-  m_carry = 0.0;
-  m_filtered = 0.0;
+  if (m_device) m_wave.begin(m_rate);
 }
 
 void SdlSpeaker::tone(double hertz, double seconds) {
-  if (!m_device || seconds <= 0.0) return;
-  const double exact = seconds * m_rate + m_carry;
-  const auto count = static_cast<long>(std::floor(exact));
-  m_carry = exact - static_cast<double>(count);
-  const double step = hertz > 0.0 ? hertz / m_rate : 0.0;
-  for (long i = 0; i < count; ++i) {
-    // The phase runs on from the previous tone, as the timer's output does
-    // when only its divisor is changed.
-    const double level = hertz > 0.0 ? (m_phase < 0.5 ? 1.0 : -1.0) : 0.0;
-    m_filtered += m_smoothing * (level - m_filtered);
-    m_samples.push_back(static_cast<float>(m_filtered));
-    m_phase += step;
-    m_phase -= std::floor(m_phase);
-  }
-}
-
-void SdlSpeaker::hold(double level, double seconds) {
-  const double exact = seconds * m_rate + m_carry;
-  const auto count = static_cast<long>(std::floor(exact));
-  m_carry = exact - static_cast<double>(count);
-  for (long i = 0; i < count; ++i) {
-    m_filtered += m_smoothing * (level - m_filtered);
-    m_samples.push_back(static_cast<float>(m_filtered));
-  }
+  if (m_device) m_wave.tone(hertz, seconds);
 }
 
 void SdlSpeaker::states(const std::vector<std::uint8_t>& states, double per_second) {
-  if (!m_device || per_second <= 0.0) return;
-  const double each = 1.0 / per_second;
-  for (std::uint8_t state : states) hold(state ? 1.0 : -1.0, each);
+  if (m_device) m_wave.states(states, per_second);
 }
 
 void SdlSpeaker::end() {
-  if (!m_device || m_samples.empty()) return;
+  if (!m_device || m_wave.empty()) return;
   if (SDL_GetAudioDeviceStatus(m_device) == SDL_AUDIO_STOPPED) {
     // The device went away (unplugged): carry on without sound.
     SDL_CloseAudioDevice(m_device);
     m_device = 0;
-    m_samples.clear();
+    m_wave.finish();
     return;
   }
 
-  const std::size_t count = m_samples.size();
-  const auto fade = std::min(count / 2, static_cast<std::size_t>(kFadeSeconds * m_rate));
+  const std::vector<float> samples = m_wave.finish();
+  const std::size_t count = samples.size();
   std::vector<Sint16> pcm(count);
-  for (std::size_t i = 0; i < count; ++i) {
-    double gain = kVolume;
-    if (fade > 0 && i < fade) gain *= static_cast<double>(i) / static_cast<double>(fade);
-    if (fade > 0 && count - 1 - i < fade) gain *= static_cast<double>(count - 1 - i) / static_cast<double>(fade);
-    pcm[i] = static_cast<Sint16>(std::lround(std::clamp(m_samples[i] * gain, -1.0, 1.0) * 32767.0));
-  }
-  m_samples.clear();
+  for (std::size_t i = 0; i < count; ++i) pcm[i] = static_cast<Sint16>(std::lround(samples[i] * 32767.0));
   if (SDL_QueueAudio(m_device, pcm.data(), static_cast<Uint32>(pcm.size() * sizeof(Sint16))) != 0) return;
 
   // The program's sounds set its pace: wait until this one has been heard.

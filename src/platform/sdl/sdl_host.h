@@ -12,6 +12,8 @@
 
 #include "platform/host.h"
 #include "platform/input.h"
+#include "platform/key_translation.h"
+#include "platform/speaker_wave.h"
 #include "platform/video.h"
 
 struct SDL_Window;
@@ -111,9 +113,8 @@ class SdlHost : public Host {
   bool m_focus_seen = false;
   std::uint32_t m_focus_gained_at = 0;  // SDL ticks
 
-  // A character code typed as digits on the keypad while Alt is held.
-  int m_alt_code = 0;
-  bool m_alt_code_typed = false;
+  // The PC keyboard's rules (Alt and keypad digits among them).
+  PcKeyTranslator m_keys;
 };
 
 class SdlSpeaker : public Speaker {
@@ -134,18 +135,11 @@ class SdlSpeaker : public Speaker {
   bool has_device() const { return m_device != 0; }
 
  private:
-  // Appends a level (-1 or +1) held for the given time, through the filter.
-  void hold(double level, double seconds);
-
   std::uint32_t m_device = 0;  // 0 when silent
   bool m_audio_initialised = false;
   int m_rate = 44100;
   int m_device_buffer_frames = 0;
-  double m_smoothing = 1.0;  // one-pole low-pass coefficient
-  std::vector<float> m_samples;
-  double m_phase = 0.0;       // cycles of the running square wave
-  double m_carry = 0.0;       // fraction of a sample owed to the next piece
-  double m_filtered = 0.0;
+  SpeakerWave m_wave;
 };
 
 }  // namespace veldra::platform
