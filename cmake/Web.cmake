@@ -13,7 +13,7 @@ option(VELDRA_WEB_ASYNCIFY "Build the page with Asyncify (without it the page ca
 veldra_folder_library(platform/web USES platform)
 
 set(VELDRA_WEB_OUT ${CMAKE_BINARY_DIR}/page)
-add_executable(veldra-web src/app/web/main.cpp)
+add_executable(veldra-web src/app/web/main.cpp src/app/web/page_bench.cpp)
 target_link_libraries(veldra-web PRIVATE veldra_app veldra_platform_web)
 set_target_properties(veldra-web PROPERTIES
   OUTPUT_NAME veldra
@@ -29,6 +29,16 @@ target_link_options(veldra-web PRIVATE
   -lidbfs.js
   "-sEXPORTED_RUNTIME_METHODS=['FS','HEAPU8','HEAP32','addRunDependency','removeRunDependency']"
   "-sEXPORTED_FUNCTIONS=['_main','_malloc','_free']")
+# Debian's emcc runs its JavaScript optimiser with `node` when it links, and
+# that node may not search Debian's node modules ("Cannot find module
+# 'acorn'"): the link gets NODE_PATH however the build was started.
+set(VELDRA_NODE_PATH "$ENV{NODE_PATH}")
+if(NOT VELDRA_NODE_PATH)
+  set(VELDRA_NODE_PATH /usr/share/nodejs)
+endif()
+set_target_properties(veldra-web PROPERTIES
+  CXX_LINKER_LAUNCHER "${CMAKE_COMMAND};-E;env;NODE_PATH=${VELDRA_NODE_PATH}")
+
 if(VELDRA_WEB_ASYNCIFY)
   # The stack Asyncify saves while the program sleeps: the deepest wait
   # (a menu inside a leaf inside a menu) is far below this.

@@ -14,6 +14,8 @@
   const soundLog = [];
   let running = false;
   let ended = null;
+  let benchFigures = null;
+  let firstFrameAt = null;  // milliseconds from the start of the page's load
 
   // The options of the address as the program's arguments: ?adapter=ega
   // is --adapter ega, ?mute is --mute, ?tail=QY the command tail.
@@ -47,23 +49,31 @@
     return {x: 1, y: 1};
   }
 
+  // The factors count screen pixels, not CSS pixels, so that a pel is a
+  // whole number of the screen's pixels at any zoom or pixel density.
   function layout() {
     const monitor = document.getElementById('monitor');
-    const room = {w: monitor.clientWidth, h: monitor.clientHeight};
+    const density = window.devicePixelRatio || 1;
+    const room = {w: monitor.clientWidth * density, h: monitor.clientHeight * density};
     const shape = pelShape(canvas.width, canvas.height);
     let best = {x: 1, y: 1};
+    // ?scale=N asks for N screen pixels a pel (before the shape), as --scale
+    // sizes the window.
+    const asked = parseInt(new URLSearchParams(window.location.search).get('scale'), 10);
     for (let k = 1; k <= 16; ++k) {
+      if (asked > 0 && k !== asked) continue;
       const fx = Math.round(k * shape.x);
       const fy = Math.max(1, Math.round(k * shape.y));
-      if (canvas.width * fx > room.w || canvas.height * fy > room.h) break;
+      if (!(asked > 0) && (canvas.width * fx > room.w || canvas.height * fy > room.h)) break;
       best = {x: fx, y: fy};
     }
-    canvas.style.width = canvas.width * best.x + 'px';
-    canvas.style.height = canvas.height * best.y + 'px';
+    canvas.style.width = canvas.width * best.x / density + 'px';
+    canvas.style.height = canvas.height * best.y / density + 'px';
   }
   window.addEventListener('resize', layout);
 
   function show(rgba, width, height) {
+    if (firstFrameAt === null) firstFrameAt = performance.now();
     if (canvas.width !== width || canvas.height !== height) {
       canvas.width = width;
       canvas.height = height;
@@ -140,9 +150,13 @@
     return names.sort();
   }
 
+  let listed = null;
   function listFiles() {
+    const names = driveFiles();
+    if (listed !== null && names.join('/') === listed) return;
+    listed = names.join('/');
     fileList.textContent = '';
-    for (const name of driveFiles()) {
+    for (const name of names) {
       const item = document.createElement('li');
       const link = document.createElement('a');
       link.textContent = name;
@@ -235,6 +249,9 @@
     veldraPlay: play,
     veldraSyncFiles: syncFiles,
     veldraSoundLogged: (name) => soundLog.push(name),
+    veldraBenchDone: (figures) => {
+      benchFigures = figures;
+    },
     veldraEnded: (code) => {
       running = false;
       ended = code;
@@ -279,5 +296,9 @@
       syncFiles();
     },
     syncing: () => syncing,
+    // Milliseconds from the start of loading the page to its first frame.
+    firstFrameMs: () => firstFrameAt,
+    // The speed figures of ?bench, once measured (text, a line each).
+    benchFigures: () => benchFigures,
   };
 })();

@@ -3,18 +3,23 @@
 
     /usr/bin/python3 tools/web/smoke.py [build-web/page] [--query '?adapter=ega']
         [--keys 'QY'] [--shot /tmp/page.png] [--frame /tmp/frame.png]
+        [--native build/veldra]
 
 Serves the page on a free port of 127.0.0.1, opens it, waits until the
 program waits for a key, optionally types keys, then writes a screenshot of
 the page and the program's own frame (window.veldraTest.frame) as PNG, and
-prints the sound log and the files in C:. Needs chromium, chromium-driver and
-python3-selenium (Debian); run it with Debian's /usr/bin/python3.
+prints the sound log and the files in C:. With --native, the same keys go
+to the native program (--headless --keys) and the frame and the sound log
+must equal its --screenshot and --sound-log; the exit status says whether
+they did. Needs chromium, chromium-driver and python3-selenium (Debian); run
+it with Debian's /usr/bin/python3.
 """
 import argparse
 import base64
 import functools
 import http.server
 import os
+import subprocess
 import sys
 import tempfile
 import threading
@@ -78,6 +83,7 @@ def main():
     parser.add_argument('--keys', default='', help='characters typed one at a time (Enter as ~)')
     parser.add_argument('--shot', default='/tmp/veldra-page.png')
     parser.add_argument('--frame', default='/tmp/veldra-frame.png')
+    parser.add_argument('--native', help='the native program, to compare the frame and the sounds with')
     args = parser.parse_args()
 
     server = serve(os.path.abspath(args.page))
@@ -99,14 +105,45 @@ def main():
                 break
         driver.save_screenshot(args.shot)
         print('frame', save_frame(driver, args.frame), '->', args.frame, '; page ->', args.shot)
-        print('sound log:', driver.execute_script('return window.veldraTest.soundLog()'))
+        sounds = driver.execute_script('return window.veldraTest.soundLog()')
+        print('sound log:', sounds)
         print('files in C:', driver.execute_script('return window.veldraTest.files()'))
         print('console:', driver.execute_script('return document.getElementById("console").textContent'))
         del body
     finally:
         driver.quit()
         server.shutdown()
+    if args.native:
+        return 0 if same_as_native(args, sounds) else 1
     return 0
+
+
+def same_as_native(args, sounds):
+    """Types the keys into the native program and compares its screenshot
+    and sound log with the page's frame and sounds."""
+    from PIL import Image
+    work = tempfile.mkdtemp(prefix='veldra-native-')
+    script = ' '.join('<Enter>' if ch == '~' else '"%s"' % ch.replace('\\', '\\\\').replace('"', '\\"')
+                      for ch in args.keys)
+    with open(os.path.join(work, 'keys'), 'w') as out:
+        out.write(script + '\n')
+    options = []
+    for name, value in __import__('urllib.parse').parse.parse_qsl(args.query.lstrip('?'), keep_blank_values=True):
+        options += ['--' + name] + ([value] if value else [])
+    run = subprocess.run([os.path.abspath(args.native), '--headless', '--keys', 'keys', '--screenshot', 'screen.png',
+                          '--sound-log', 'sounds.log'] + options, cwd=work, capture_output=True, text=True)
+    if run.returncode != 3:
+        print('the native program ended with status %d: %s' % (run.returncode, run.stderr), file=sys.stderr)
+        return False
+    native = Image.open(os.path.join(work, 'screen.png')).convert('RGB')
+    page = Image.open(args.frame).convert('RGB')
+    with open(os.path.join(work, 'sounds.log')) as log:
+        native_sounds = log.read().split('\n')[:-1]
+    same_frame = native.size == page.size and native.tobytes() == page.tobytes()
+    same_sounds = native_sounds == sounds
+    print('native frame %dx%d: %s; native sounds %s: %s' % (native.size + ('same' if same_frame else 'DIFFERENT',
+                                                               native_sounds, 'same' if same_sounds else 'DIFFERENT')))
+    return same_frame and same_sounds
 
 
 if __name__ == '__main__':

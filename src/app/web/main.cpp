@@ -15,12 +15,16 @@
 
 #include "app/application.h"
 #include "app/options.h"
+#include "app/web/page_bench.h"
 #include "core/resume.h"
 #include "platform/headless/headless_host.h"
 #include "platform/web/web_host.h"
 
 EM_JS(void, veldra_js_sound_logged, (const char* name), {
   if (Module.veldraSoundLogged) Module.veldraSoundLogged(UTF8ToString(name));
+});
+EM_JS(void, veldra_js_bench_done, (const char* figures), {
+  if (Module.veldraBenchDone) Module.veldraBenchDone(UTF8ToString(figures));
 });
 EM_JS(void, veldra_js_ended, (int status), {
   if (Module.veldraEnded) Module.veldraEnded(status);
@@ -145,6 +149,13 @@ EMSCRIPTEN_KEEPALIVE void veldra_files_changed() {
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  // ?bench: the speed figures instead of the program (web/README.md).
+  if (args.size() == 1 && args[0] == "--bench") {
+    const std::string figures = veldra::web::run_page_bench();
+    std::cout << figures;
+    veldra_js_bench_done(figures.c_str());
+    return 0;
+  }
   int status = 1;
   try {
     status = run(args);

@@ -3,16 +3,12 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <numbers>
-#include <optional>
 #include <stdexcept>
-#include <string_view>
 
 #ifndef _WIN32
 #include <fcntl.h>

@@ -6,9 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <cstring>
 #include <ctime>
-#include <numbers>
 #include <string_view>
 
 #include "platform/bios_keys.h"
@@ -18,6 +16,31 @@
 // the canvas, the speaker and the browser's storage are the page's.
 EM_JS(void, veldra_js_show, (const std::uint8_t* rgba, int width, int height), {
   if (Module.veldraShow) Module.veldraShow(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height);
+});
+// Lets the browser run for up to `milliseconds`, or until veldra_js_wake()
+// (input arrived). A wait of 0 only lets the browser's queued events run:
+// through a message rather than a timer, which browsers hold back to 4 ms
+// when timers follow one another.
+EM_ASYNC_JS(void, veldra_js_wait, (int milliseconds), {
+  await new Promise((resolve) => {
+    let timer = 0;
+    const finish = () => {
+      if (Module.veldraWake === finish) Module.veldraWake = null;
+      if (timer) clearTimeout(timer);
+      resolve();
+    };
+    Module.veldraWake = finish;
+    if (milliseconds > 0) {
+      timer = setTimeout(finish, milliseconds);
+    } else {
+      const channel = new MessageChannel();
+      channel.port1.onmessage = finish;
+      channel.port2.postMessage(0);
+    }
+  });
+});
+EM_JS(void, veldra_js_wake, (), {
+  if (Module.veldraWake) Module.veldraWake();
 });
 EM_JS(void, veldra_js_sync_files, (), {
   if (Module.veldraSyncFiles) Module.veldraSyncFiles();
@@ -33,12 +56,16 @@ namespace veldra::platform {
 
 namespace {
 
-// How long one wait for events lasts before the program gets to look again.
-constexpr int kWaitMilliseconds = 10;
+// How long one wait for input lasts at most before the program gets to look
+// again; input ends it at once.
+constexpr int kWaitMilliseconds = 50;
+// One step of a timed wait.
+constexpr int kTickMilliseconds = 10;
 // Long operations present at most this often (the busy indicator).
 constexpr double kPresentMilliseconds = 40;
-// The browser's storage is written at most this often while files change
-// outside the DOS file layer (printer ports, the boards' pictures).
+// Besides after every change the DOS file layer reports, drive C: goes to
+// the browser's storage this often while the program waits for keys: the
+// printer ports and the boards write their files past that layer.
 constexpr double kSyncMilliseconds = 2000;
 
 EM_BOOL on_key_down(int, const EmscriptenKeyboardEvent* e, void* host) {
@@ -185,8 +212,10 @@ WebHost::~WebHost() {
 void WebHost::sleep(int milliseconds) {
   // The browser runs its events (keys, clicks, the test's questions) while
   // the program sleeps; the program's stack is kept by Asyncify.
-  emscripten_sleep(static_cast<unsigned>(milliseconds));
+  veldra_js_wait(milliseconds);
 }
+
+void WebHost::input_arrived() { veldra_js_wake(); }
 
 void WebHost::sync_files() {
   m_files_dirty = false;
@@ -208,7 +237,7 @@ void WebHost::wait_for_input() {
 
 void WebHost::tick() {
   present_now();
-  sleep(kWaitMilliseconds);
+  if (!m_keyboard.has_key()) sleep(kTickMilliseconds);
 }
 
 void WebHost::pump() {
@@ -252,9 +281,15 @@ int WebHost::clock_seconds() {
   return std::min(local.tm_sec, 59);
 }
 
-void WebHost::push_key(std::uint16_t key, std::uint8_t flags) { m_keyboard.push(key, flags); }
+void WebHost::push_key(std::uint16_t key, std::uint8_t flags) {
+  m_keyboard.push(key, flags);
+  input_arrived();
+}
 
-void WebHost::request_close() { m_keyboard.request_close(); }
+void WebHost::request_close() {
+  m_keyboard.request_close();
+  input_arrived();
+}
 
 void WebHost::mouse_motion(double dx, double dy) {
   m_motion_x += dx;
@@ -263,10 +298,16 @@ void WebHost::mouse_motion(double dx, double dy) {
   const int whole_y = static_cast<int>(m_motion_y);
   m_motion_x -= whole_x;
   m_motion_y -= whole_y;
-  if (whole_x != 0 || whole_y != 0) m_mouse.move(whole_x, whole_y);
+  if (whole_x != 0 || whole_y != 0) {
+    m_mouse.move(whole_x, whole_y);
+    input_arrived();
+  }
 }
 
-void WebHost::mouse_button(int button) { m_mouse.press(button); }
+void WebHost::mouse_button(int button) {
+  m_mouse.press(button);
+  input_arrived();
+}
 
 bool WebHost::key_down(const char* code, const char* key, bool shift, bool ctrl, bool alt, bool repeat) {
   const std::string_view typed(key);
@@ -283,7 +324,10 @@ bool WebHost::key_down(const char* code, const char* key, bool shift, bool ctrl,
   }
   const KeyOutcome outcome = m_translator.key_down(pc, dom_shift_flags(code, shift, ctrl, alt), locks, repeat);
   for (const BiosKey& k : outcome.keys) push_key(k.key, k.shift);
-  if (outcome.ctrl_break) m_keyboard.request_break();
+  if (outcome.ctrl_break) {
+    m_keyboard.request_break();
+    input_arrived();
+  }
   return outcome.taken;
 }
 
@@ -319,7 +363,10 @@ void WebSpeaker::end() {
   // heard, the page running meanwhile.
   const double milliseconds =
       veldra_js_play(samples.data(), static_cast<int>(samples.size()), m_wave.rate());
-  if (milliseconds > 0) m_host.sleep(static_cast<int>(std::ceil(milliseconds)));
+  // A key pressed meanwhile ends a sleep early; the sound goes on all the same.
+  const double until = emscripten_get_now() + milliseconds;
+  for (double left = milliseconds; left > 0; left = until - emscripten_get_now())
+    m_host.sleep(static_cast<int>(std::ceil(left)));
 }
 
 }  // namespace veldra::platform

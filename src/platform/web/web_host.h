@@ -52,12 +52,17 @@ class WebHost : public Host {
   void request_close();
   // Something in drive C: changed; the next wait writes it to the browser's
   // storage.
-  void files_changed() { m_files_dirty = true; }
+  void files_changed() {
+    m_files_dirty = true;
+    input_arrived();
+  }
   // Lets the browser run for the time given (a sound being heard).
   void sleep(int milliseconds);
 
  private:
   void present_now();
+  // Ends the current wait, so the program sees the input at once.
+  void input_arrived();
   void sync_files();
   void push_key(std::uint16_t key, std::uint8_t flags);
 

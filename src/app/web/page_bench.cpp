@@ -1,0 +1,116 @@
+#include "app/web/page_bench.h"
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+
+#include "core/expanded_memory.h"
+#include "core/page_store.h"
+#include "display/video_modes.h"
+#include "display/view.h"
+#include "imageops/geometry.h"
+#include "platform/headless/headless_host.h"
+#include "ui/sound.h"
+
+namespace veldra::web {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double milliseconds_since(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// The display bench's rig: a VGA screen over a page of 1024 bytes a line.
+struct ScreenRig {
+  platform::DosMemory memory{640 * 1024};
+  platform::EmsDriver ems{4096 / 16};
+  platform::VideoHardware video{platform::Adapter::Vga};
+  platform::SilentSpeaker speaker;
+  core::ConfigRecord config;
+  ui::Sound sound{speaker, config};
+  display::ScreenDescriptor screen;
+  core::PageStore page{ems};
+  core::ExpandedMemory expanded{ems, page};
+  display::VideoModes modes{video, screen, config};
+  display::View view{page, video, screen, sound};
+
+  explicit ScreenRig(std::uint16_t width) {
+    for (int i = 0; i < 15; ++i) page.add_conventional_block(memory.allocate(core::PageStore::kBlockBytes));
+    page.set_width(width);
+    expanded.detect();
+    expanded.allocate(expanded.all_free_kb());
+    modes.on_mode_set([this] { view.recompute_limits(); });
+    modes.enter(0x12);
+    page.clear();
+  }
+};
+
+// The image bench's largest range: 8192 x 8192 pels of noise.
+struct BigPage {
+  static constexpr std::uint16_t kWidth = 1024;
+  static constexpr std::uint32_t kLines = 8192;
+  static constexpr int kBlocks = static_cast<int>(kLines * kWidth / core::PageStore::kBlockBytes) + 1;
+  platform::DosMemory memory{static_cast<std::size_t>(kBlocks) * core::PageStore::kBlockBytes};
+  platform::EmsDriver ems{0};
+  core::PageStore page{ems};
+
+  BigPage() {
+    for (int b = 0; b < kBlocks; ++b) page.add_conventional_block(memory.allocate(core::PageStore::kBlockBytes));
+    page.set_width(kWidth);
+    page.clear();
+    std::uint64_t s = 0x9E3779B97F4A7C15ull;
+    for (std::uint32_t y = 0; y < kLines; ++y) {
+      std::uint8_t* line = page.line(core::Cursor::One, y);
+      for (std::uint32_t x = 0; x < kWidth; ++x) {
+        s ^= s << 13;
+        s ^= s >> 7;
+        s ^= s << 17;
+        line[x] = static_cast<std::uint8_t>(s >> 24);
+      }
+    }
+  }
+};
+
+std::string line(const char* name, double milliseconds) {
+  char text[96];
+  std::snprintf(text, sizeof text, "%s %.3f ms\n", name, milliseconds);
+  return text;
+}
+
+}  // namespace
+
+std::string run_page_bench() {
+  std::string out;
+  {
+    ScreenRig rig(1024);
+    constexpr int kRefreshes = 200;
+    rig.view.refresh();
+    auto start = Clock::now();
+    for (int i = 0; i < kRefreshes; ++i) rig.view.refresh();
+    out += line("refresh-vga-1024", milliseconds_since(start) / kRefreshes);
+    // What the window and the page do with the refreshed memory: the
+    // mode's pels as colours.
+    start = Clock::now();
+    std::size_t pels = 0;
+    for (int i = 0; i < kRefreshes; ++i) pels += rig.video.render().rgb.size();
+    out += line("render-vga", milliseconds_since(start) / kRefreshes);
+    if (pels == 0) out += "(nothing rendered)\n";
+  }
+  {
+    auto big = std::make_unique<BigPage>();
+    core::Range range;
+    range.width_bytes = BigPage::kWidth;
+    range.height_lines = BigPage::kLines;
+    core::LineProgress progress;
+    constexpr int kRotations = 3;
+    const auto start = Clock::now();
+    for (int i = 0; i < kRotations; ++i) imageops::rotate_square(big->page, range, progress);
+    out += line("rotate-8192x8192", milliseconds_since(start) / kRotations);
+  }
+  return out;
+}
+
+}  // namespace veldra::web
