@@ -32,3 +32,6 @@ foreach(file IN LISTS VELDRA_CONVERT_PAGE_STATIC)
 endforeach()
 add_custom_target(veldra-convert-page ALL DEPENDS ${VELDRA_CONVERT_PAGE_OUT})
 add_dependencies(veldra-convert-web veldra-convert-page)
+# emcc's optimiser needs Debian's node modules at the link (cmake/Web.cmake).
+set_target_properties(veldra-convert-web PROPERTIES
+  CXX_LINKER_LAUNCHER "${CMAKE_COMMAND};-E;env;NODE_PATH=${VELDRA_NODE_PATH}")

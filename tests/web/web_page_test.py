@@ -448,22 +448,27 @@ def test_converter_page_gem_to_png(ctx):
 
 
 def test_converter_page_messages(ctx):
-    """A file the converter refuses and one usage error: the page's messages
-    and exit statuses are the command line's, word for word."""
-    bad = ctx.staged('BROKEN.IMG', os.path.join(FIXTURES, 'formats/gem/odd.img'))
-    with open(bad, 'wb') as f:
-        f.write(b'\x00\x01\x00\x08\xff\xff')
-    cases = [(['--to', 'png'], [bad]), (['--to', 'nosuch'], [bad])]
+    """A batch with a file cut short, and a usage error: the page's
+    messages, exit status and written files are the command line's."""
+    formats = os.path.join(FIXTURES, 'formats')
+    batch = [ctx.staged(name, os.path.join(formats, source)) for name, source in (
+        ('PICTURE.IMG', 'gem/pbmtogem.img'), ('BARE.MAC', 'macpaint/bare.mac'), ('TRUNC.MAC', 'macpaint/truncated.mac'))]
+    cases = [(['--to', 'png'], batch), (['--to', 'nosuch', '--crop'], batch[:1])]
     server = Server(ctx.args.page)
     ctx.servers.append(server)
     ctx.driver.get(server.url('convert.html'))
     wait_for(ctx.driver, 'return window.veldraConvertTest && window.veldraConvertTest.ready()', 'the converter')
-    for options, inputs in cases:
+    for n, (options, inputs) in enumerate(cases):
+        # The command line in a folder holding the inputs under the same names.
+        folder = os.path.join(ctx.work, 'convert-messages-%d' % n)
+        os.makedirs(folder)
+        for path in inputs:
+            shutil.copyfile(path, os.path.join(folder, os.path.basename(path)))
         names = [os.path.basename(p) for p in inputs]
-        out = os.path.join(ctx.work, 'convert-msg-' + options[-1])
-        os.makedirs(out)
-        run = subprocess.run([ctx.args.convert, '-j', '1'] + options + names + ['-o', 'converted/'],
-                             cwd=os.path.dirname(inputs[0]), capture_output=True, text=True, timeout=120)
+        run = subprocess.run([ctx.args.convert, '-j', '1'] + options + names + ['-o', 'converted/'], cwd=folder,
+                             capture_output=True, text=True, timeout=120)
+        native_files = sorted(os.listdir(os.path.join(folder, 'converted'))) if os.path.isdir(
+            os.path.join(folder, 'converted')) else []
         field = ctx.driver.find_element(By.ID, 'options')
         field.clear()
         field.send_keys(' '.join(options))
@@ -471,11 +476,13 @@ def test_converter_page_messages(ctx):
         ctx.driver.find_element(By.ID, 'choose').send_keys('\n'.join(inputs))
         last = wait_for(ctx.driver, 'const t = window.veldraConvertTest; const r = t.lastRun();'
                         'return !t.busy() && r && r !== window.veldraConvertTestMark && r', 'the conversion')
+        assert run.returncode != 0 and run.stderr, 'the case shows no message: %r' % options
         assert last['status'] == run.returncode, '%r: page status %r, command line %r' % (
             options, last['status'], run.returncode)
-        assert last['out'] + last['err'] == run.stdout + run.stderr, '%r: page %r, command line %r' % (
+        assert (last['out'], last['err']) == (run.stdout, run.stderr), '%r: page %r, command line %r' % (
             options, last['out'] + last['err'], run.stdout + run.stderr)
-        assert run.returncode != 0 and run.stderr, 'the case shows no message: %r' % options
+        assert last['files'] == native_files, '%r: page wrote %r, command line %r' % (
+            options, last['files'], native_files)
 
 
 TESTS = [test_menus, test_drawing_with_text, test_read_macpaint, test_save_vlz_download,
