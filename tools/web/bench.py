@@ -13,10 +13,10 @@ Prints:
   VIEW mode, which redraws the screen from the page) and an image operation
   (IMAGE FIXED NEGATE of the whole screen). The page's figures come from
   synthetic key events dispatched inside the page, each once the program
-  waits again; the native figures from the --headless program's run time
-  CPU time with and without the keys. "net" is the key less the key that does
-  nothing (the page wakes within 10 ms of a key, the native program at
-  once).
+  waits again, timed to its next wait (the frame drawn on the canvas
+  included); the native figures from the --headless program's CPU time with
+  and without the keys (headless, it draws no frame per key: add the render
+  figure). "net" is the key less the key that does nothing.
 
 Needs Debian's chromium, chromium-driver and python3-selenium; run with
 Debian's /usr/bin/python3 on an otherwise quiet machine where possible.
@@ -36,10 +36,7 @@ import web_page_test as harness  # noqa: E402  (the same browser setup and serve
 ROOT = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..'))
 
 # The first frame: the first picture put on any canvas, timed from the start
-# of the navigation. And the program's busy time: it runs from a timer's
-# callback (its sleep ending, through Asyncify) until it sleeps again (sets
-# the next timer); the sum of those stretches is the time it worked, without
-# the sleeps in which it waits for the key to arrive.
+# of the navigation.
 PROBE = '''
 (function () {
   const put = CanvasRenderingContext2D.prototype.putImageData;
@@ -47,31 +44,16 @@ PROBE = '''
     if (window.__veldraFirstFrame === undefined) window.__veldraFirstFrame = performance.now();
     return put.apply(this, arguments);
   };
-  window.__veldraBusy = 0;
-  let awake = null;
-  const stop = () => {
-    if (awake !== null) window.__veldraBusy += performance.now() - awake;
-    awake = null;
-  };
-  const later = window.setTimeout;
-  window.setTimeout = function (callback, ms, ...rest) {
-    stop();
-    return later(function () {
-      awake = performance.now();
-      try {
-        return callback.apply(this, arguments);
-      } finally {
-        stop();
-      }
-    }, ms, ...rest);
-  };
 })();
 '''
 
 # Types `rounds` rounds of `keys` (each {code, key, ctrl, shift, alt}) as
 # synthetic key events, each once the program waits with nothing queued;
-# returns the program's busy milliseconds for each of the `timed` keys
-# (their indices in a round).
+# returns the milliseconds from each of the `timed` keys (their indices in a
+# round) to the program's next wait. A key wakes the waiting program at
+# once (src/platform/web/web_host.cpp), so this is the program's work for the
+# key, its frame on the canvas included, and the page's own small overhead
+# (the key that does nothing shows it).
 TYPE_IN_PAGE = '''
 const [rounds, keys, timed, done] = [arguments[0], arguments[1], arguments[2], arguments[arguments.length - 1]];
 const channel = new MessageChannel();
@@ -88,10 +70,10 @@ function press(k) {
   for (let r = 0; r < rounds; ++r) {
     for (let i = 0; i < keys.length; ++i) {
       await idle();
-      window.__veldraBusy = 0;
+      const start = performance.now();
       press(keys[i]);
       await idle();
-      if (timed.includes(i)) times.push(window.__veldraBusy);
+      if (timed.includes(i)) times.push(performance.now() - start);
     }
   }
   done(times);
@@ -252,7 +234,7 @@ def main():
           ' (BM_RenderVga); native page-to-screen refresh %s (BM_RefreshVga/1024)' % (
               page_render, '%.3f' % rendered['BM_RenderVga'] if 'BM_RenderVga' in rendered else '-',
               '%.3f' % rendered['BM_RefreshVga/1024'] if 'BM_RefreshVga/1024' in rendered else '-'))
-    print('Per key (ms; page: median busy time of %d; native: CPU time of the run with %d rounds less the run'
+    print('Per key (ms; page: median time from the key to the next wait, of %d; native: CPU time of the run with %d rounds less the run'
           ' without, per key):' % (args.keys, args.native_keys))
     print('  %-34s %9s %9s' % ('', 'page', 'native'))
     labels = {'noop': 'key that does nothing', 'refresh': 'screen refresh (pointer key)',
