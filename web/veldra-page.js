@@ -209,6 +209,21 @@
   });
 
   // ----- the mouse and the focus --------------------------------------
+  // The left button is Enter to the program, so the click that only brings
+  // the page (or the screen, after the buttons beside it) to the front must
+  // not reach it, as in the window of the Linux program.
+  let windowFocused = document.hasFocus();
+  let focusedAt = 0;
+  window.addEventListener('focus', () => {
+    windowFocused = true;
+    focusedAt = performance.now();
+  });
+  window.addEventListener('blur', () => {
+    windowFocused = false;
+  });
+  function focusingClick() {
+    return !windowFocused || document.activeElement !== canvas || performance.now() - focusedAt < 100;
+  }
   canvas.addEventListener('contextmenu', (event) => event.preventDefault());
   canvas.addEventListener('click', () => {
     // Motion is counted as the mouse moves; locking the pointer keeps it
@@ -245,6 +260,7 @@
       canvas.focus();
     },
     veldraShow: show,
+    veldraFocusingClick: focusingClick,
     veldraAudioRate: audioRate,
     veldraPlay: play,
     veldraSyncFiles: syncFiles,

@@ -42,6 +42,9 @@ EM_ASYNC_JS(void, veldra_js_wait, (int milliseconds), {
 EM_JS(void, veldra_js_wake, (), {
   if (Module.veldraWake) Module.veldraWake();
 });
+EM_JS(int, veldra_js_focusing_click, (), {
+  return Module.veldraFocusingClick && Module.veldraFocusingClick() ? 1 : 0;
+});
 EM_JS(void, veldra_js_sync_files, (), {
   if (Module.veldraSyncFiles) Module.veldraSyncFiles();
 });
@@ -95,6 +98,9 @@ EM_BOOL on_mouse_down(int, const EmscriptenMouseEvent* e, void* host) {
   // The DOM counts left, middle, right; the mouse driver left, right, middle.
   static constexpr int kDriverButton[3] = {0, 2, 1};
   if (e->button < 0 || e->button > 2) return EM_FALSE;
+  // The click that gives the screen the keyboard is not a button press of
+  // the program's (the page takes the focus when it is over).
+  if (veldra_js_focusing_click()) return EM_FALSE;
   static_cast<WebHost*>(host)->mouse_button(kDriverButton[e->button]);
   return EM_TRUE;
 }
