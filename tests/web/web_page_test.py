@@ -17,7 +17,6 @@ run it with Debian's /usr/bin/python3.
 """
 import argparse
 import base64
-import filecmp
 import functools
 import http.server
 import io
@@ -216,7 +215,6 @@ class EditorPage:
         raise AssertionError('the page did not come to wait for a key: ' + page_console(self.driver))
 
     def type_script(self, text):
-        canvas = self.driver.find_element(By.ID, 'screen')
         for mods, key in parse_key_script(text):
             self.wait_idle()
             chain = ActionChains(self.driver)
@@ -227,7 +225,6 @@ class EditorPage:
                 chain.key_up(m)
             chain.perform()
         self.wait_idle()
-        del canvas
 
     def frame(self):
         frame = self.driver.execute_script('return window.veldraTest.frameBase64()')
@@ -251,8 +248,8 @@ class EditorPage:
         """Puts a file into C: through the page's own file chooser."""
         self.driver.find_element(By.ID, 'upload').send_keys(path)
         name = os.path.basename(path)
-        wait_for(self.driver, 'return window.veldraTest.files().includes(arguments[0]) && !window.veldraTest.syncing()'
-                 .replace('arguments[0]', repr(name)), name + ' in C:')
+        wait_for(self.driver, 'return window.veldraTest.files().includes(%r) && !window.veldraTest.syncing()' % name,
+                 name + ' in C:')
 
     def wait_stored(self):
         """Until what the program wrote in C: is in the browser's storage."""
