@@ -364,6 +364,11 @@ def test_read_macpaint(ctx):
                    [('PIC.MAC', os.path.join(FIXTURES, 'formats/macpaint/bare.mac'))])
 
 
+def test_screen_mode_switch(ctx):
+    """The page's frame follows a mode switch: size, palette and pels."""
+    compare_script(ctx, 'screen_mode', 'screen_mode.keys')
+
+
 def test_save_vlz_download(ctx):
     """PIC.PCX uploaded, READ, a range saved as VLZ, KEPT.VLZ downloaded
     from the list beside the screen: the native program's file, byte for
@@ -482,7 +487,7 @@ def test_converter_page_messages(ctx):
             options, last['files'], native_files)
 
 
-TESTS = [test_menus, test_drawing_with_text, test_read_macpaint, test_save_vlz_download,
+TESTS = [test_menus, test_drawing_with_text, test_read_macpaint, test_screen_mode_switch, test_save_vlz_download,
          test_reload_keeps_drive_c, test_converter_page_gem_to_png, test_converter_page_messages]
 
 
