@@ -84,6 +84,15 @@ void BM_RefreshHercules(benchmark::State& state) {
 }
 BENCHMARK(BM_RefreshHercules);
 
+// The display memory made into pels, as the window and the web page do
+// before they show a refreshed screen (tools/web/bench.py times the page's).
+void BM_RenderVga(benchmark::State& state) {
+  Rig rig(1024, 0x12);
+  rig.view.refresh();
+  for (auto _ : state) benchmark::DoNotOptimize(rig.video.render());
+}
+BENCHMARK(BM_RenderVga);
+
 void BM_ClearPage(benchmark::State& state) {
   Rig rig(1024, 0x12);
   for (auto _ : state) rig.page.clear();
