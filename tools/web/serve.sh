@@ -6,4 +6,5 @@ set -euo pipefail
 cd "$(dirname "$0")/../../build-web/page"
 port=${1:-8080}
 echo "VELDRA in the browser: http://127.0.0.1:${port}/   (Ctrl-C stops the server)"
+echo "The converter:          http://127.0.0.1:${port}/convert.html"
 exec /usr/bin/python3 -m http.server "$port" --bind 127.0.0.1
