@@ -1,6 +1,7 @@
-// veldra_compare: times VELDRA's codecs, converter and image operations
-// against the libraries and programs everyone else uses, on the same inputs
-// in one run, and prints a table of ratios with one verdict line per target.
+// veldra_compare: times VELDRA's codecs, converter, printing and image
+// operations against the libraries and programs everyone else uses (and
+// printing against one fwrite of its stream), on the same inputs in one
+// run, and prints a table of ratios with one verdict line per target.
 // bench/compare builds it and runs it; it is not part of CI.
 //
 //   veldra_compare WORK_DIR CONVERTER VLZ_TOOL [ROUNDS]
