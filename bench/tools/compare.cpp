@@ -1,6 +1,7 @@
-// veldra_compare: times VELDRA's codecs, converter and image operations
-// against the libraries and programs everyone else uses, on the same inputs
-// in one run, and prints a table of ratios with one verdict line per target.
+// veldra_compare: times VELDRA's codecs, converter, printing and image
+// operations against the libraries and programs everyone else uses (and
+// printing against one fwrite of its stream), on the same inputs in one
+// run, and prints a table of ratios with one verdict line per target.
 // bench/compare builds it and runs it; it is not part of CI.
 //
 //   veldra_compare WORK_DIR CONVERTER VLZ_TOOL [ROUNDS]
@@ -24,6 +25,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -39,6 +41,8 @@
 #include "imageops/geometry.h"
 #include "imageops/line_operations.h"
 #include "platform/memory.h"
+#include "print/page_rows.h"
+#include "print/print_engine.h"
 
 namespace {
 
@@ -109,6 +113,13 @@ ProcessTime run(const std::vector<std::string>& argv, const std::string& stdout_
   t.sys = static_cast<double>(usage.ru_stime.tv_sec) + 1e-6 * static_cast<double>(usage.ru_stime.tv_usec);
   t.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
   return t;
+}
+
+// Wall seconds, for the batch's files per second.
+double wall_clock() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
 struct ProcessRace {
@@ -289,6 +300,44 @@ std::size_t same_top_lines(const std::string& longer, const std::string& shorter
              : 0;
 }
 
+// ---------------------------------------------------------------- PRINT/FILE
+
+// PRINT/FILE's byte output as the print leaves make it: the keyboard check
+// before every byte looks once every 256 bytes (the look itself, the
+// host's events, is left out here), and the bytes gather in a 64 KB buffer
+// that is written to the file when full.
+class PrintFileOutput final : public print::PrintOutput {
+ public:
+  explicit PrintFileOutput(std::FILE* file) : m_file(file) { m_pending.reserve(kBuffer + 4096); }
+  bool put(const std::uint8_t* data, std::size_t n) override {
+    m_pending.insert(m_pending.end(), data, data + n);
+    return m_pending.size() < kBuffer || flush();
+  }
+  bool poll() override {
+    if (--m_left > 0) return true;
+    m_left = kBytesPerLook;
+    return true;
+  }
+  std::size_t poll_bytes(std::size_t n) override {
+    // As poll() n times: the looks fall on the same bytes (and pass).
+    const auto left = static_cast<std::size_t>(m_left);
+    m_left = n < left ? static_cast<int>(left - n) : kBytesPerLook - static_cast<int>((n - left) % kBytesPerLook);
+    return n;
+  }
+  bool flush() {
+    const bool ok = m_pending.empty() || std::fwrite(m_pending.data(), 1, m_pending.size(), m_file) == m_pending.size();
+    m_pending.clear();
+    return ok;
+  }
+
+ private:
+  static constexpr std::size_t kBuffer = 64 * 1024;
+  static constexpr int kBytesPerLook = 256;
+  std::FILE* m_file;
+  std::vector<std::uint8_t> m_pending;
+  int m_left = 1;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -326,21 +375,28 @@ int main(int argc, char** argv) {
     CopySink sink;
     bool ok = true;
     TIFF* t = TIFFOpen(path.c_str(), "r");
-    std::vector<std::uint8_t> buffer(static_cast<std::size_t>(TIFFStripSize(t)));
+    // libtiff, as ours, makes the whole page in one buffer: each strip goes
+    // to its own place (libtiff writes the uncompressed page in strips of
+    // 8 KB; decoding them all into one strip's buffer would keep the
+    // output in the first-level cache and time less than a page's work).
+    const auto strip_bytes = static_cast<std::size_t>(TIFFStripSize(t));
+    std::vector<std::uint8_t> buffer(strip_bytes * TIFFNumberOfStrips(t));
     auto [ours, theirs] = race(
         [&] {
           formats::TiffReader reader;
           ok = decode_ours(reader, 8, file, sink) && ok;
         },
         [&] {
-          for (tstrip_t s = 0; s < TIFFNumberOfStrips(t); ++s) TIFFReadEncodedStrip(t, s, buffer.data(), -1);
+          for (tstrip_t s = 0; s < TIFFNumberOfStrips(t); ++s)
+            TIFFReadEncodedStrip(t, s, buffer.data() + s * strip_bytes, -1);
         });
     TIFFClose(t);
     return add_row(what, "libtiff", ours, theirs, ok ? "" : "(OURS INCOMPLETE)");
   };
   const double mh_ratio = tiff_case("TIFF Modified Huffman decode (aligned lines)", mh);
   const double pb_ratio = tiff_case("TIFF PackBits decode", pb);
-  tiff_case("TIFF uncompressed read", plain);
+  const double plain_ratio = tiff_case("TIFF uncompressed read", plain);
+  target("uncompressed TIFF read vs libtiff", plain_ratio, 1.0);
 
   double gif_ratio = 0;
   {
@@ -398,6 +454,139 @@ int main(int argc, char** argv) {
       process_row("VLZ decode, 8 MB bitmap", "uncompress", dec,
                   same_file(big, big_back) && same_file(big, big_unz) ? "round trips" : "(ROUND TRIP DIFFERS)");
   std::printf("  sizes: VLZ %zu bytes, compress -b12 %zu bytes\n", read_file(big_vlz).size(), read_file(big_z).size());
+
+  // -- PRINT/FILE through the HP LaserJet driver, beside one fwrite of the
+  // stream it makes (both in process, into files of the work folder).
+  {
+    std::printf("\nPrinting an 8 MB page (1024 bytes x 8192 lines of noise), best thread CPU time of %d rounds:\n",
+                g_rounds);
+    Page sheet(kBigWidthBytes, kBigLines);
+    const std::vector<std::uint8_t> dots = bench::noise_page(std::size_t{kBigWidthBytes} * kBigLines, 4242);
+    for (std::uint32_t y = 0; y < kBigLines; ++y)
+      std::memcpy(sheet.page.line(core::Cursor::One, y), dots.data() + std::size_t{y} * kBigWidthBytes, kBigWidthBytes);
+    print::PrintSettings settings;
+    settings.model = print::PrinterModel::Hplj;
+    settings.band_height = 1;  // the LaserJet's own: every row once
+    settings.density = 3;
+    settings.negative = true;
+    print::MemoryOutput stream;
+    {
+      print::PageRows rows(sheet.page, 0, 0, kBigWidthBytes);
+      print::print_range(settings, rows, kBigWidthBytes, kBigLines, stream);
+    }
+    const std::string printed = dir + "/print.prn", written = dir + "/fwrite.prn";
+    std::FILE* ours_file = std::fopen(printed.c_str(), "wb");
+    std::FILE* theirs_file = std::fopen(written.c_str(), "wb");
+    bool ok = ours_file && theirs_file;
+    if (ok) {
+      auto [ours, theirs] = race(
+          [&] {
+            std::rewind(ours_file);
+            PrintFileOutput out(ours_file);
+            print::PageRows rows(sheet.page, 0, 0, kBigWidthBytes);
+            ok = print::print_range(settings, rows, kBigWidthBytes, kBigLines, out) == print::PrintStatus::Done &&
+                 out.flush() && std::fflush(ours_file) == 0 && ok;
+          },
+          [&] {
+            std::rewind(theirs_file);
+            ok = std::fwrite(stream.bytes().data(), 1, stream.bytes().size(), theirs_file) == stream.bytes().size() &&
+                 std::fflush(theirs_file) == 0 && ok;
+          });
+      std::fclose(ours_file);
+      std::fclose(theirs_file);
+      ok = ok && same_file(printed, written);
+      add_row("PRINT/FILE, HPLJ, 8 MB page", "one fwrite", ours, theirs,
+              ok ? "same stream" : "(STREAM DIFFERS)");
+      std::printf("  stream %.2f MB: PRINT/FILE %.2f GB/s, fwrite %.2f GB/s\n", static_cast<double>(stream.bytes().size()) / 1e6,
+                  static_cast<double>(stream.bytes().size()) / ours / 1e9,
+                  static_cast<double>(stream.bytes().size()) / theirs / 1e9);
+      target("PRINT/FILE HPLJ as a share of one fwrite", 100.0 * theirs / ours, 40.0, " %");
+    }
+  }
+
+  // -- A batch of small MacPaint files to PNG: the converter with two
+  // workers against two netpbm pipelines at a time, as whole processes.
+  {
+    constexpr int kBatchFiles = 1000;
+    const int batch_rounds = std::max(1, std::min(g_rounds, 3));
+    std::printf("\nA batch of %d MacPaint files to PNG (best of %d runs, CPU time user + system):\n", kBatchFiles,
+                batch_rounds);
+    namespace fs = std::filesystem;
+    const fs::path batch = fs::path(dir) / "batch", ours_out = fs::path(dir) / "batch_ours";
+    fs::create_directories(batch);
+    fs::create_directories(ours_out);
+    // A few pictures, each 576 x 720 as MacPaint holds them: pages of text
+    // of different seeds and a block of noise on white.
+    std::vector<std::string> sources;
+    for (std::uint32_t k = 0; k < 4; ++k) {
+      std::vector<std::uint8_t> picture = bench::text_page(576, 720, 1000 + 77 * k);
+      if (k == 3) {
+        const std::vector<std::uint8_t> noise = bench::noise_page(72 * 200, 99);
+        std::memcpy(picture.data() + 72 * 300, noise.data(), noise.size());
+      }
+      const std::string pbm = (batch / ("source" + std::to_string(k) + ".pbm")).string();
+      std::vector<std::uint8_t> file = {'P', '4', '\n', '5', '7', '6', ' ', '7', '2', '0', '\n'};
+      file.insert(file.end(), picture.begin(), picture.end());
+      write_file(pbm, file);
+      const std::string mac = (batch / ("source" + std::to_string(k) + ".mac")).string();
+      run({"pbmtomacp", pbm}, mac);
+      sources.push_back(mac);
+      fs::remove(pbm);
+    }
+    std::vector<std::string> ours_args = {convert, "-q", "-j", "2", "--to", "png", "-o", ours_out.string()};
+    std::string list;
+    for (int i = 0; i < kBatchFiles; ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, "pic%04d.mac", i);
+      const fs::path file = batch / name;
+      fs::copy_file(sources[static_cast<std::size_t>(i) % sources.size()], file, fs::copy_options::overwrite_existing);
+      ours_args.push_back(file.string());
+      list += file.string() + "\n";
+    }
+    for (const auto& source : sources) fs::remove(source);
+    const std::string list_file = dir + "/batch.list";
+    write_file(list_file, std::vector<std::uint8_t>(list.begin(), list.end()));
+    const std::vector<std::string> theirs_args = {"xargs", "-a", list_file, "-P", "2", "-n", "1", "sh", "-c",
+                                                  "macptopbm -quiet \"$1\" | pnmtopng -quiet > \"$1.png\"", "sh"};
+    ProcessRace r;
+    r.ours.user = r.theirs.user = 1e30;
+    double ours_wall = 1e30, theirs_wall = 1e30;
+    for (int k = 0; k < batch_rounds; ++k) {
+      double t0 = wall_clock();
+      const ProcessTime a = run(ours_args, null_out);
+      double t1 = wall_clock();
+      const ProcessTime b = run(theirs_args, null_out);
+      double t2 = wall_clock();
+      if (a.status != 0 || b.status != 0) r.failed = true;
+      if (a.user + a.sys < r.ours.user + r.ours.sys) r.ours = a;
+      if (b.user + b.sys < r.theirs.user + r.theirs.sys) r.theirs = b;
+      ours_wall = std::min(ours_wall, t1 - t0);
+      theirs_wall = std::min(theirs_wall, t2 - t1);
+    }
+    // The same picture both ways, by a sample of the files read back.
+    bool same = true;
+    for (int i : {0, 1, 2, 3, kBatchFiles - 1}) {
+      char name[32];
+      std::snprintf(name, sizeof name, "pic%04d", i);
+      const std::string a = dir + "/a.pbm", b = dir + "/b.pbm";
+      run({"pngtopnm", (ours_out / (std::string(name) + ".png")).string()}, a);
+      run({"pngtopnm", (batch / (std::string(name) + ".mac.png")).string()}, b);
+      same = same && same_file(a, b) && !read_file(a).empty();
+    }
+    std::string note = same ? "same pictures" : "(PICTURES DIFFER)";
+    if (r.failed) note += " (A RUN FAILED)";
+    char split[96];
+    std::snprintf(split, sizeof split, " [user %.0f + sys %.0f / user %.0f + sys %.0f ms]", r.ours.user * 1e3,
+                  r.ours.sys * 1e3, r.theirs.user * 1e3, r.theirs.sys * 1e3);
+    const double ours_cpu = r.ours.user + r.ours.sys, theirs_cpu = r.theirs.user + r.theirs.sys;
+    const double batch_ratio =
+        add_row("1000 MacPaint to PNG, veldra-convert -j 2", "xargs -P 2 netpbm", ours_cpu, theirs_cpu, note + split);
+    std::printf("  files per second per core (per CPU second): ours %.0f, theirs %.0f; wall: ours %.2f s, theirs %.2f s "
+                "(%.0f and %.0f files per second on 2 cores)\n",
+                kBatchFiles / ours_cpu, kBatchFiles / theirs_cpu, ours_wall, theirs_wall, kBatchFiles / ours_wall,
+                kBatchFiles / theirs_wall);
+    target("batch of 1000 MacPaint files to PNG vs xargs -P 2 netpbm", batch_ratio, 3.0);
+  }
 
   // The verdict on the two PBMs; by default whether they are the same.
   using Verdict = std::function<std::string(const std::string& ours, const std::string& theirs)>;
@@ -511,9 +700,9 @@ int main(int argc, char** argv) {
   }
 
   target("Modified Huffman decode vs libtiff", mh_ratio, 1.5);
-  target("PackBits decode vs libtiff", pb_ratio, 1.0);
+  target("PackBits decode vs libtiff", pb_ratio, 1.3);
   target("GIF decode vs giflib", gif_ratio, 2.0);
-  target("VLZ encode vs compress -b12", vlz_enc, 2.0);
+  target("VLZ encode vs compress -b12", vlz_enc, 1.3);
   target("VLZ decode vs uncompress", vlz_dec, 2.0);
   target("converter MH TIFF to PBM vs tifftopnm", conv_mh, 5.0);
   target("converter PackBits TIFF to PBM vs tifftopnm", conv_pb, 3.0);

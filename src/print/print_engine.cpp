@@ -48,16 +48,22 @@ PrintStatus print_range(const PrintSettings& settings, RowProvider& rows, std::i
     if (remaining % 8 == 0) out.step();
     bytes.clear();
     driver.band_start(bytes);
-    for (std::uint32_t r = 0; r < depth; ++r) {
-      std::uint8_t* dst = band.data() + static_cast<std::size_t>(r) * w;
-      const std::uint8_t* src = rows.row(top + r);
-      if (src != nullptr) {
-        std::memcpy(dst, src, w);
-      } else {
-        std::memset(dst, blank, w);
+    // A band of one row (the laser printers) is encoded straight from the
+    // page's row; deeper bands are gathered first.
+    const std::uint8_t* band_rows = depth == 1 ? rows.row(top) : nullptr;
+    if (band_rows == nullptr) {
+      for (std::uint32_t r = 0; r < depth; ++r) {
+        std::uint8_t* dst = band.data() + static_cast<std::size_t>(r) * w;
+        const std::uint8_t* src = depth == 1 ? nullptr : rows.row(top + r);
+        if (src != nullptr) {
+          std::memcpy(dst, src, w);
+        } else {
+          std::memset(dst, blank, w);
+        }
       }
+      band_rows = band.data();
     }
-    driver.encode_band(band.data(), bytes);
+    driver.encode_band(band_rows, bytes);
     if (two) {
       second_pass_next = !second_pass_next;
       if (second_pass_next) {

@@ -7,10 +7,10 @@ namespace veldra::print {
 bool Sender::send(const std::uint8_t* data, std::size_t n) {
   while (n > 0) {
     const std::size_t piece = std::min(n, kPiece);
-    for (std::size_t i = 0; m_polls && i < piece; ++i) {
-      if (!m_out.poll()) {
-        // Esc before byte i: the bytes before it still go out.
-        if (i > 0 && m_out.put(data, i)) m_sent += i;
+    if (m_polls) {
+      if (const std::size_t may = m_out.poll_bytes(piece); may < piece) {
+        // Esc before byte `may`: the bytes before it still go out.
+        if (may > 0 && m_out.put(data, may)) m_sent += may;
         return false;
       }
     }

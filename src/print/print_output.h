@@ -25,6 +25,16 @@ class PrintOutput {
   virtual bool put(const std::uint8_t* data, std::size_t n) = 0;
   // The keyboard check made before each byte: false asks for a print abort.
   virtual bool poll() { return true; }
+  // The checks before the next n bytes, as n calls of poll() make them: how
+  // many of the bytes may go before a check asks for a print abort (n when
+  // none does). An output whose check looks only now and then answers
+  // without making every call.
+  virtual std::size_t poll_bytes(std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+      if (!poll()) return i;
+    }
+    return n;
+  }
   // False for an output with no keyboard behind it (memory, a plain file):
   // poll() is then not called at all.
   virtual bool polls_keyboard() const { return true; }

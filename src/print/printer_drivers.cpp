@@ -3,6 +3,8 @@
 #include <array>
 #include <cstring>
 
+#include "core/byte_spans.h"
+
 namespace veldra::print {
 
 namespace {
@@ -242,7 +244,11 @@ void PrinterDriver::encode_band(const std::uint8_t* band, Bytes& out) const {
     case E::Raw: {
       out.resize(start + w);
       std::uint8_t* dst = out.data() + start;
-      for (std::size_t c = 0; c < w; ++c) dst[c] = band[c] ^ flip8;
+      if (m_negative) {
+        core::invert_bytes(dst, band, w);
+      } else {
+        std::memcpy(dst, band, w);
+      }
       break;
     }
     case E::Pins8TopBit7:

@@ -276,6 +276,136 @@ TEST(TiffTest, RandomPackBitsAgreesWithTheRuleByteForByte) {
   }
 }
 
+// A source that hands out its bytes only by reading, as a file on disk
+// does: the plain rows then come through the source's reads.
+class StreamOnlySource final : public ByteSource {
+ public:
+  explicit StreamOnlySource(const std::vector<std::uint8_t>& bytes) : m_memory(bytes) {}
+  std::size_t read(std::uint8_t* out, std::size_t n) override { return m_memory.read(out, n); }
+  bool seek(std::uint64_t offset) override { return m_memory.seek(offset); }
+  std::uint64_t position() const override { return m_memory.position(); }
+  std::optional<std::uint64_t> size() const override { return m_memory.size(); }
+
+ private:
+  MemorySource m_memory;
+};
+
+struct PlainRead {
+  ReadResult result;
+  Bitmap bitmap;
+  int steps = 0;
+};
+
+PlainRead read_counting_steps(ByteSource& source) {
+  auto reader = make_tiff_reader();
+  BitmapSink sink;
+  FixedAnswers answers;
+  PlainRead out;
+  ReadContext context{source, sink, answers};
+  context.progress = [&out] { ++out.steps; };
+  HeaderInfo info;
+  out.result = run_reader(*reader, 8, context, info);
+  out.bitmap = sink.take(false);
+  return out;
+}
+
+std::uint8_t reversed_bits(std::uint8_t b) {
+  std::uint8_t r = 0;
+  for (int i = 0; i < 8; ++i) r = static_cast<std::uint8_t>(r | (((b >> i) & 1) << (7 - i)));
+  return r;
+}
+
+TEST(TiffTest, RandomPlainRowsAgreeWithTheRuleFromMemoryAndFromAStream) {
+  // Uncompressed rows in strips at scattered offsets, either polarity, odd
+  // widths, and a last strip that the end of the file may cut short. The
+  // rows are copied from the file held in memory, read from a source that
+  // only reads, and (bits reversed, fill order 2) decoded through the bit
+  // window the coded rows use: all three agree with the plain rule, and the
+  // busy indicator steps as often every way.
+  std::mt19937 random(2211);
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const std::uint32_t width = 1 + random() % 900;
+    const std::uint32_t width_bytes = (width + 7) / 8;
+    const std::uint32_t height = 1 + random() % 300;
+    const std::uint32_t rows_per_strip = random() % 3 == 0 ? 0 : 1 + random() % height;
+    const std::uint32_t strips = rows_per_strip ? (height + rows_per_strip - 1) / rows_per_strip : 1;
+    const bool min_is_white = random() % 2 == 0;
+    const bool cut_short = random() % 3 == 0;
+    std::vector<std::uint8_t> stored;  // every strip's rows, one after the other
+    for (std::size_t i = 0; i < std::size_t{width_bytes} * height; ++i) stored.push_back(static_cast<std::uint8_t>(random()));
+    std::vector<std::size_t> gaps;
+    for (std::uint32_t k = 0; k < strips; ++k) gaps.push_back(random() % 40);
+
+    int steps_as_stored = -1;
+    for (const bool reversed : {false, true}) {
+      TiffFile f;
+      std::vector<std::uint32_t> offsets;
+      std::uint32_t y = 0;
+      for (std::uint32_t k = 0; k < strips; ++k) {
+        f.data(std::vector<std::uint8_t>(gaps[k], 0x5A));
+        const std::uint32_t rows = k + 1 == strips ? height - y : std::min(rows_per_strip, height - y);
+        std::vector<std::uint8_t> strip(stored.begin() + std::size_t{y} * width_bytes,
+                                        stored.begin() + std::size_t{y + rows} * width_bytes);
+        if (reversed)
+          for (auto& b : strip) b = reversed_bits(b);
+        // A strip cut short loses its end to the end of the data (here the
+        // directory follows, whose bytes then stand for the rows).
+        if (cut_short && k + 1 == strips) strip.resize(strip.size() / 2);
+        offsets.push_back(f.data(strip));
+        y += rows;
+      }
+      const std::uint32_t table = f.data(f.u32s(offsets));
+      f.value(256, width).value(257, height).value(259, 1).value(262, min_is_white ? 0 : 1);
+      f.value(266, reversed ? 2 : 1);
+      if (rows_per_strip) f.value(278, rows_per_strip);
+      if (strips == 1) {
+        f.value(273, offsets[0], kLong);
+      } else {
+        f.entry(273, kLong, strips, {table});
+      }
+      const std::vector<std::uint8_t> file = f.bytes();
+
+      // The rule: whole rows from each strip's offset on, white lit, the
+      // bits past the width clear; the first row the file cannot hold ends
+      // the picture.
+      std::vector<std::uint8_t> expected;
+      const std::uint8_t pad = static_cast<std::uint8_t>(0xFF00u >> (((width - 1) & 7) + 1));
+      std::uint32_t rows_read = 0;
+      bool ended = false;
+      for (std::uint32_t k = 0; k < strips && !ended; ++k) {
+        const std::uint32_t rows = k + 1 == strips ? height - rows_read : std::min(rows_per_strip, height - rows_read);
+        for (std::uint32_t r = 0; r < rows && !ended; ++r) {
+          const std::size_t at = offsets[k] + std::size_t{r} * width_bytes;
+          ended = at + width_bytes > file.size();
+          for (std::uint32_t i = 0; i < width_bytes && !ended; ++i) {
+            std::uint8_t b = file[at + i];
+            if (reversed) b = reversed_bits(b);
+            if (min_is_white) b = static_cast<std::uint8_t>(~b);
+            expected.push_back(i + 1 == width_bytes ? static_cast<std::uint8_t>(b & pad) : b);
+          }
+          if (!ended) ++rows_read;
+        }
+      }
+
+      MemorySource memory(file);
+      StreamOnlySource stream(file);
+      const PlainRead from_memory = read_counting_steps(memory);
+      const PlainRead from_stream = read_counting_steps(stream);
+      for (const PlainRead* got : {&from_memory, &from_stream}) {
+        SCOPED_TRACE(got == &from_memory ? "from memory" : "from a stream");
+        EXPECT_EQ(got->result.status, rows_read == height ? ReadStatus::Complete : ReadStatus::EndedEarly)
+            << got->result.detail;
+        ASSERT_EQ(got->bitmap.bytes, expected);
+      }
+      EXPECT_EQ(from_memory.steps, from_stream.steps);
+      EXPECT_GT(from_memory.steps, 0);
+      if (!reversed) steps_as_stored = from_memory.steps;
+      else EXPECT_EQ(from_memory.steps, steps_as_stored);
+    }
+  }
+}
+
 TEST(TiffTest, ByteOrderIsTakenAfreshForEveryFile) {
   auto reader = make_tiff_reader();
   for (const char* file : {"im_none_msb.tif", "im_none_lsb.tif", "im_none_msb.tif"}) {

@@ -12,6 +12,8 @@
 
 #include "formats/frame/bitmap.h"
 #include "formats/table/format_table.h"
+#include "../../bench/support/text_page.h"
+#include "fax_coding.h"
 #include "lzw_codes.h"
 
 namespace veldra::formats {
@@ -218,6 +220,31 @@ TEST(VlzTest, CoderMatchesAPlainReferenceOnRandomPictures) {
       DecodedPicture d = decode(file);
       EXPECT_TRUE(d.result.is_complete()) << d.result.detail;
       EXPECT_TRUE(d.bitmap.bytes == b.bytes);
+    }
+  }
+}
+
+TEST(VlzTest, CoderMatchesThePlainReferenceOnRealPictures) {
+  // Pictures other programs made, and a page of the text the benchmarks
+  // code, as the page holds them (white lit) and the other way round.
+  std::vector<std::pair<std::string, Bitmap>> pictures;
+  for (const char* fixture : {"formats/tiff/runs.pbm", "formats/libraries/nine.pbm", "formats/libraries/three.pbm",
+                              "formats/rle/high.pbm", "formats/macpaint/source.pbm"})
+    pictures.emplace_back(fixture, test::fax::read_pbm(fixture));
+  Bitmap text = picture(1728 / 8, 1500);
+  text.bytes = bench::text_page(1728, 1500, 777);
+  pictures.emplace_back("a text page", text);
+  for (auto& [name, b] : pictures) {
+    for (const bool lit_white : {false, true}) {
+      SCOPED_TRACE(name + (lit_white ? ", white lit" : ", black lit"));
+      ASSERT_EQ(b.bytes.size(), std::size_t{b.width_bytes} * b.height);
+      Bitmap page = b;
+      if (lit_white)
+        for (auto& byte : page.bytes) byte = static_cast<std::uint8_t>(~byte);
+      const Bytes file = encode(page, "");
+      const Bytes want = reference_stream(page.bytes);
+      ASSERT_GE(file.size(), 21u);
+      ASSERT_TRUE(Bytes(file.begin() + 21, file.end()) == want);
     }
   }
 }

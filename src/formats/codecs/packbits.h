@@ -27,6 +27,10 @@
 #include <span>
 #include <vector>
 
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 namespace veldra::formats {
 
 namespace packbits {
@@ -97,11 +101,26 @@ __attribute__((always_inline)) inline Unpacked unpack(std::span<const std::uint8
   const std::size_t out_stop = std::min(n, marks.output);
   const std::uint8_t* const in_stop = marks.input < in.size() ? start + marks.input : end;
 
-  // Whole words into the output, each packet rounded up to eight bytes while
-  // that stays inside the output (the packets after it write over what went
-  // past its end), then bytes.
+  // Whole vectors or words into the output, each packet rounded up to 32,
+  // 16 or 8 bytes while that stays inside the output (the packets after it
+  // write over what went past its end), then bytes. A literal is read as
+  // far as it is rounded: never past its 128th byte.
   auto copy = [&](std::uint8_t* to, std::size_t room, const std::uint8_t* from, std::size_t count) {
     std::size_t i = 0;
+#if defined(__SSE2__) && defined(__x86_64__)
+    const __m128i flip_vector = _mm_set1_epi8(static_cast<char>(flip));
+    for (; i < count && i + 32 <= room; i += 32) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i + 16));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_xor_si128(a, flip_vector));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i + 16), _mm_xor_si128(b, flip_vector));
+    }
+    if (i < count && i + 16 <= room) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_xor_si128(a, flip_vector));
+      i += 16;
+    }
+#endif
     for (; i < count && i + 8 <= room; i += 8) {
       std::uint64_t w;
       std::memcpy(&w, from + i, 8);
@@ -113,6 +132,17 @@ __attribute__((always_inline)) inline Unpacked unpack(std::span<const std::uint8
   auto fill = [&](std::uint8_t* to, std::size_t room, std::uint8_t value, std::size_t count) {
     const std::uint64_t w = value * 0x0101010101010101ull;
     std::size_t i = 0;
+#if defined(__SSE2__) && defined(__x86_64__)
+    const __m128i v = _mm_set1_epi8(static_cast<char>(value));
+    for (; i < count && i + 32 <= room; i += 32) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), v);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i + 16), v);
+    }
+    if (i < count && i + 16 <= room) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), v);
+      i += 16;
+    }
+#endif
     for (; i < count && i + 8 <= room; i += 8) std::memcpy(to + i, &w, 8);
     for (; i < count; ++i) to[i] = value;
   };

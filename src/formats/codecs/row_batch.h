@@ -23,6 +23,16 @@ class RowBatch {
     if (++m_count == m_batch_rows) return flush();
     return false;
   }
+  // Rows the current batch still has room for, from row() on (at least 1):
+  // a reader that makes many rows at once writes them there and commits
+  // them together.
+  std::uint32_t room_rows() const { return m_batch_rows - m_count; }
+  // Takes n rows (at most room_rows()); true once the sink is full.
+  bool commit_rows(std::uint32_t n) {
+    m_count += n;
+    if (m_count == m_batch_rows) return flush();
+    return false;
+  }
   // Hands the collected rows to the sink; true once it is full.
   bool flush();
   bool full() const { return m_full; }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/byte_spans.h"
+#include "formats/codecs/byte_copy.h"
 #include "formats/codecs/modified_huffman.h"
 #include "formats/codecs/packbits.h"
 #include "formats/codecs/row_batch.h"
@@ -221,6 +222,8 @@ ReadResult TiffReader::decode_body(ReadContext& context) {
   const std::uint32_t height = m_size.height;
   if (width_bytes == 0 || height == 0) return ReadResult::complete();
 
+  if (m_coding == Coding::Plain && !m_reverse_bits) return read_plain_rows(context);
+
   fax::BitInput in;
   in.attach(context.source, m_reverse_bits, &context);
   RowBatch batch(context, width_bytes);
@@ -271,6 +274,80 @@ ReadResult TiffReader::decode_body(ReadContext& context) {
         stop = true;
         break;
       }
+    }
+  }
+  batch.flush();
+  return body_result(context.sink, m_size, "the strips end early");
+}
+
+ReadResult TiffReader::read_plain_rows(ReadContext& context) {
+  const std::uint32_t width_bytes = m_size.width_bytes;
+  const std::uint32_t height = m_size.height;
+  const std::uint8_t pad_mask = static_cast<std::uint8_t>(0xFF00u >> (((m_size.width_pels - 1) & 7) + 1));
+  const std::uint32_t strip_rows = m_rows_per_strip ? m_rows_per_strip : height;
+  const packbits::Sense sense = m_invert ? packbits::Sense::Inverted : packbits::Sense::AsStored;
+  ByteSource& source = context.source;
+  // A file held in memory is copied from where it lies; any other source
+  // reads into the rows, which are then inverted where they must be.
+  const std::span<const std::uint8_t> memory = source.in_memory();
+  const bool in_memory = !memory.empty();
+  RowBatch batch(context, width_bytes);
+
+  // The busy indicator steps as the other codings step it: whenever the
+  // next 16 KB of the file are taken, counted from where a strip starts
+  // outside the stretch already taken.
+  constexpr std::uint64_t kStepBytes = fax::BitInput::kWindow;
+  std::uint64_t taken_from = 0, taken_to = 0;
+  const std::uint64_t file_size = in_memory ? memory.size() : source.size().value_or(~std::uint64_t{0});
+
+  std::uint32_t y = 0;
+  bool stop = false;
+  for (std::size_t k = 0; k < m_strip_offsets.size() && y < height && !stop; ++k) {
+    const bool last = k + 1 == m_strip_offsets.size();
+    std::uint32_t rows = last ? height - y : std::min(strip_rows, height - y);
+    std::uint64_t at = m_strip_offsets[k];
+    if (in_memory ? at > memory.size() : !source.seek(at)) break;
+    if (at < taken_from || at >= taken_to) taken_from = taken_to = at;
+    // As many rows at a time as the batch has room for: one copy each.
+    while (rows > 0) {
+      std::uint32_t n = std::min(rows, batch.room_rows());
+      std::uint8_t* const first = batch.row();
+      // How far into the file the rows reach (a row cut short by the end
+      // of the file reaches to its end).
+      std::uint64_t reach = at + std::uint64_t{n} * width_bytes;
+      if (in_memory) {
+        const std::uint64_t whole = (memory.size() - at) / width_bytes;
+        if (whole < n) {
+          n = static_cast<std::uint32_t>(whole);
+          reach = memory.size();
+          stop = true;
+        }
+      }
+      while (reach > taken_to && taken_to < file_size) {
+        taken_from = taken_to;
+        taken_to = std::min(taken_to + kStepBytes, file_size);
+        context.step();
+      }
+      if (in_memory) {
+        copy_bytes(first, memory.data() + at, std::size_t{n} * width_bytes, sense);
+      } else {
+        const std::size_t want = std::size_t{n} * width_bytes;
+        const std::size_t got = source.read(first, want);
+        if (got < want) {
+          n = static_cast<std::uint32_t>(got / width_bytes);
+          stop = true;
+        }
+        if (m_invert) core::invert_bytes(first, first, std::size_t{n} * width_bytes);
+      }
+      at += std::size_t{n} * width_bytes;
+      // Bits past the picture's width are no dots of it.
+      if (pad_mask != 0xFF) {
+        for (std::uint32_t r = 1; r <= n; ++r) first[std::size_t{r} * width_bytes - 1] &= pad_mask;
+      }
+      y += n;
+      rows -= n;
+      if (n > 0 && batch.commit_rows(n)) stop = true;
+      if (stop) break;
     }
   }
   batch.flush();

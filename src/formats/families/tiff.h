@@ -19,6 +19,10 @@ class TiffReader final : public Reader {
  private:
   enum class Coding { Plain, PackBits, Huffman, Group3 };
 
+  // The rows of an uncompressed picture in the file's bit order, copied
+  // (and inverted where white is a clear bit) straight into the sink's rows.
+  ReadResult read_plain_rows(ReadContext& context);
+
   PictureSize m_size;
   Coding m_coding = Coding::Plain;
   std::uint32_t m_rows_per_strip = 0;  // 0: one strip

@@ -80,6 +80,9 @@ class ByteSource {
   virtual std::uint64_t position() const = 0;
   // The whole length, when the source knows it.
   virtual std::optional<std::uint64_t> size() const = 0;
+  // All of the data when the source holds it in memory, else nothing: a
+  // reader of plain rows then copies them straight from it, once.
+  virtual std::span<const std::uint8_t> in_memory() const { return {}; }
 
   bool read_exact(std::uint8_t* out, std::size_t n) { return read(out, n) == n; }
   // Passes over n bytes; false when the data ends first.
@@ -93,6 +96,7 @@ class MemorySource final : public ByteSource {
   bool seek(std::uint64_t offset) override;
   std::uint64_t position() const override { return m_position; }
   std::optional<std::uint64_t> size() const override { return m_bytes.size(); }
+  std::span<const std::uint8_t> in_memory() const override { return m_bytes; }
 
  private:
   std::span<const std::uint8_t> m_bytes;

@@ -24,6 +24,19 @@ bool EscWatch::operator()() {
   return true;
 }
 
+std::size_t EscWatch::pass(std::size_t n) {
+  std::size_t done = 0;
+  while (n - done >= static_cast<std::size_t>(m_left)) {
+    // The checks up to the next look pass without looking.
+    done += static_cast<std::size_t>(m_left - 1);
+    m_left = 1;
+    if (!(*this)()) return done;
+    ++done;
+  }
+  m_left -= static_cast<int>(n - done);
+  return n;
+}
+
 // The print file as a byte output: bytes gather in the file's buffer and
 // are written a piece at a time; a write that fails ends the job.
 class PrintLeaves::FileOutput final : public PrintOutput {
@@ -36,6 +49,7 @@ class PrintLeaves::FileOutput final : public PrintOutput {
     return m_file.pending.size() < kFileBufferBytes || m_leaves.write_pending(m_file);
   }
   bool poll() override { return m_watch(); }
+  std::size_t poll_bytes(std::size_t n) override { return m_watch.pass(n); }
   void step() override { m_leaves.m_busy.step(); }
 
  private:

@@ -49,6 +49,9 @@ class EscWatch {
   EscWatch(ui::KeyRoutine& keys, platform::HostPorts& ports) : m_keys(keys), m_ports(ports) {}
   // False when Esc was pressed.
   bool operator()();
+  // The checks before n bytes, as n calls make them (the looks fall on the
+  // same bytes): how many bytes may go before Esc stops them.
+  std::size_t pass(std::size_t n);
 
  private:
   ui::KeyRoutine& m_keys;
