@@ -154,7 +154,9 @@ TEST(VlzTest, TinyPictureGivesTheExactBytes) {
 // picture's bytes as one stream, a plain map for the dictionary, codes as
 // wide as the reader expects them (test::LzwCodeWriter), a clear as soon as
 // the reader's table is full, and the end code as wide as the code before it.
-Bytes reference_stream(const Bytes& bytes) {
+// clears_at, when given, gets the index of the byte at which each clear
+// after the first starts the table again.
+Bytes reference_stream(const Bytes& bytes, std::vector<std::size_t>* clears_at = nullptr) {
   test::LzwCodeWriter w(8);
   std::map<std::pair<unsigned, unsigned>, unsigned> table;
   unsigned next = 258;
@@ -171,6 +173,7 @@ Bytes reference_stream(const Bytes& bytes) {
       if (next < 4096) table[{p, c}] = next++;
       w.code(p);
       if (w.next == 4096) {
+        if (clears_at) clears_at->push_back(i);
         w.code(256);
         table.clear();
         next = 258;
@@ -246,6 +249,60 @@ TEST(VlzTest, CoderMatchesThePlainReferenceOnRealPictures) {
       ASSERT_GE(file.size(), 21u);
       ASSERT_TRUE(Bytes(file.begin() + 21, file.end()) == want);
     }
+  }
+}
+
+TEST(VlzTest, CoderMatchesThePlainReferenceOnLongRuns) {
+  // The coder jumps over a run of clear or set bytes as far as the table
+  // holds that run. Runs far longer than any row, runs split over rows of
+  // every few bytes (the walk carries a run's code from row to row), and
+  // runs during which the table fills and starts again.
+  struct Case {
+    const char* what;
+    std::uint32_t width;
+    std::size_t noise;  // noise bytes before each run, filling the table
+    std::size_t run;
+    bool run_crosses_clear;
+  };
+  const Case cases[] = {
+      {"clear and set runs of 300000 bytes in rows of 3000", 3000, 0, 300000, false},
+      {"runs of 20000 in rows of 7", 7, 0, 20000, false},
+      {"runs of 5000 in rows of one byte", 1, 0, 5000, false},
+      {"noise, then runs the table fills in", 1000, 3900, 40000, true},
+      {"noise, then runs the table fills in, rows of 13", 13, 3850, 40000, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes bytes;
+    std::uint32_t seed = 7;
+    std::vector<std::pair<std::size_t, std::size_t>> runs;  // [begin, end)
+    for (const std::uint8_t run_byte : {0x00, 0xFF, 0x00, 0xFF}) {
+      for (std::size_t i = 0; i < c.noise; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        bytes.push_back(static_cast<std::uint8_t>(seed >> 16));
+      }
+      runs.emplace_back(bytes.size(), bytes.size() + c.run);
+      bytes.insert(bytes.end(), c.run, run_byte);
+      bytes.push_back(0x5A);  // the run ends in the middle of a row
+    }
+    while (bytes.size() % c.width != 0) bytes.push_back(0x00);
+    std::vector<std::size_t> clears;
+    const Bytes want = reference_stream(bytes, &clears);
+    if (c.run_crosses_clear) {
+      // The case is only worth its name when a clear falls inside a run.
+      const bool crosses = std::any_of(clears.begin(), clears.end(), [&](std::size_t at) {
+        return std::any_of(runs.begin(), runs.end(), [at](auto r) { return at > r.first + 1 && at + 1 < r.second; });
+      });
+      ASSERT_TRUE(crosses);
+    }
+    Bitmap b = picture(c.width, static_cast<std::uint32_t>(bytes.size() / c.width));
+    b.bytes = bytes;
+    const Bytes file = encode(b, "");
+    ASSERT_GE(file.size(), 21u);
+    ASSERT_TRUE(Bytes(file.begin() + 21, file.end()) == want);
+    DecodedPicture d = decode(file);
+    EXPECT_TRUE(d.result.is_complete()) << d.result.detail;
+    EXPECT_TRUE(d.bitmap.bytes == b.bytes);
   }
 }
 
