@@ -45,21 +45,29 @@ PrintStatus print_range(const PrintSettings& settings, RowProvider& rows, std::i
   std::uint32_t top = 0;
   const bool one_row_bands = depth == 1 && !two;
   if (one_row_bands) {
-    // A band of one row (the laser printers): band start, row and band end
-    // stay in one buffer, and each band only writes its row's bytes there,
-    // encoded straight from the page's row.
+    // A band of one row (the laser printers): each band is its band start,
+    // its row and its band end, and only the row part changes from band to
+    // band. The bands between two busy steps (at most 8) are laid out in
+    // one buffer, encoded straight from the page's rows and sent together.
+    constexpr std::uint32_t kStepBands = 8;
     bytes.clear();
     driver.band_start(bytes);
     const std::size_t row_at = bytes.size();
     bytes.resize(row_at + w);
     driver.band_end(bytes);
+    const std::size_t record = bytes.size();
+    bytes.resize(kStepBands * record);
+    for (std::uint32_t k = 1; k < kStepBands; ++k) std::memcpy(bytes.data() + k * record, bytes.data(), record);
     std::memset(band.data(), blank, w);
-    for (std::uint32_t remaining = band_passes(settings, h); remaining > 0; --remaining) {
-      if (remaining % 8 == 0) out.step();
-      const std::uint8_t* row = rows.row(top);
-      driver.encode_row(row != nullptr ? row : band.data(), bytes.data() + row_at);
-      if (!sender.send(bytes)) return PrintStatus::Aborted;
-      top += b;
+    for (std::uint32_t remaining = band_passes(settings, h); remaining > 0;) {
+      if (remaining % kStepBands == 0) out.step();
+      const std::uint32_t n = remaining % kStepBands != 0 ? remaining % kStepBands : kStepBands;
+      for (std::uint32_t k = 0; k < n; ++k, top += b) {
+        const std::uint8_t* row = rows.row(top);
+        driver.encode_row(row != nullptr ? row : band.data(), bytes.data() + k * record + row_at);
+      }
+      if (!sender.send(bytes.data(), n * record)) return PrintStatus::Aborted;
+      remaining -= n;
     }
   }
 

@@ -164,7 +164,8 @@ TEST(PrintEngine, LaserBandsCarryEachRowByteForByte) {
           const std::uint32_t line = c.top + y;
           for (std::uint32_t x = 0; x < c.w; ++x) {
             // Rows below the page are blank paper in either setting.
-            const std::uint8_t v = line < c.page_lines ? page.bytes[std::size_t{line} * c.page_width + c.left + x] : 0;
+            const std::uint8_t v =
+                line < c.page_lines ? page.bytes[std::size_t{line} * c.page_width + c.left + x] : 0;
             want.push_back(line < c.page_lines && neg ? static_cast<std::uint8_t>(~v) : v);
           }
           driver.band_end(want);
