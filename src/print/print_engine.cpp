@@ -43,27 +43,49 @@ PrintStatus print_range(const PrintSettings& settings, RowProvider& rows, std::i
   if (!sender.send(bytes)) return PrintStatus::Aborted;
 
   std::uint32_t top = 0;
+  const bool one_row_bands = depth == 1 && !two;
+  if (one_row_bands) {
+    // A band of one row (the laser printers): each band is its band start,
+    // its row and its band end, and only the row part changes from band to
+    // band. The bands between two busy steps (at most 8) are laid out in
+    // one buffer, encoded straight from the page's rows and sent together.
+    constexpr std::uint32_t kStepBands = 8;
+    bytes.clear();
+    driver.band_start(bytes);
+    const std::size_t row_at = bytes.size();
+    bytes.resize(row_at + w);
+    driver.band_end(bytes);
+    const std::size_t record = bytes.size();
+    bytes.resize(kStepBands * record);
+    for (std::uint32_t k = 1; k < kStepBands; ++k) std::memcpy(bytes.data() + k * record, bytes.data(), record);
+    std::memset(band.data(), blank, w);
+    for (std::uint32_t remaining = band_passes(settings, h); remaining > 0;) {
+      if (remaining % kStepBands == 0) out.step();
+      const std::uint32_t n = remaining % kStepBands != 0 ? remaining % kStepBands : kStepBands;
+      for (std::uint32_t k = 0; k < n; ++k, top += b) {
+        const std::uint8_t* row = rows.row(top);
+        driver.encode_row(row != nullptr ? row : band.data(), bytes.data() + k * record + row_at);
+      }
+      if (!sender.send(bytes.data(), n * record)) return PrintStatus::Aborted;
+      remaining -= n;
+    }
+  }
+
   bool second_pass_next = false;
-  for (std::uint32_t remaining = band_passes(settings, h); remaining > 0; --remaining) {
+  for (std::uint32_t remaining = one_row_bands ? 0 : band_passes(settings, h); remaining > 0; --remaining) {
     if (remaining % 8 == 0) out.step();
     bytes.clear();
     driver.band_start(bytes);
-    // A band of one row (the laser printers) is encoded straight from the
-    // page's row; deeper bands are gathered first.
-    const std::uint8_t* band_rows = depth == 1 ? rows.row(top) : nullptr;
-    if (band_rows == nullptr) {
-      for (std::uint32_t r = 0; r < depth; ++r) {
-        std::uint8_t* dst = band.data() + static_cast<std::size_t>(r) * w;
-        const std::uint8_t* src = depth == 1 ? nullptr : rows.row(top + r);
-        if (src != nullptr) {
-          std::memcpy(dst, src, w);
-        } else {
-          std::memset(dst, blank, w);
-        }
+    for (std::uint32_t r = 0; r < depth; ++r) {
+      std::uint8_t* dst = band.data() + static_cast<std::size_t>(r) * w;
+      const std::uint8_t* src = rows.row(top + r);
+      if (src != nullptr) {
+        std::memcpy(dst, src, w);
+      } else {
+        std::memset(dst, blank, w);
       }
-      band_rows = band.data();
     }
-    driver.encode_band(band_rows, bytes);
+    driver.encode_band(band.data(), bytes);
     if (two) {
       second_pass_next = !second_pass_next;
       if (second_pass_next) {

@@ -5,6 +5,10 @@
 
 #include "core/byte_spans.h"
 
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 namespace veldra::print {
 
 namespace {
@@ -84,6 +88,23 @@ inline void store8(std::uint8_t* out, std::uint64_t x) {
 }
 
 inline std::uint8_t byte_of(std::uint64_t x, int j) { return static_cast<std::uint8_t>(x >> (56 - 8 * j)); }
+
+// dst[i] = ~src[i] for n bytes. The page row usually comes from main memory,
+// so the loop is bound by its loads: 16-byte steps (SSE2 is part of every
+// x86-64) keep more of them in flight than 8-byte words do.
+inline void invert_row(std::uint8_t* dst, const std::uint8_t* src, std::size_t n) {
+  std::size_t i = 0;
+#if defined(__x86_64__)
+  const __m128i ones = _mm_set1_epi32(-1);
+  for (; i + 32 <= n; i += 32) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 16));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_xor_si128(a, ones));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 16), _mm_xor_si128(b, ones));
+  }
+#endif
+  core::invert_bytes(dst + i, src + i, n - i);
+}
 
 }  // namespace
 
@@ -235,22 +256,24 @@ void PrinterDriver::job_end(Bytes& out) const {
   }
 }
 
+void PrinterDriver::encode_row(const std::uint8_t* row, std::uint8_t* dst) const {
+  if (m_negative) {
+    invert_row(dst, row, m_width);
+  } else {
+    std::memcpy(dst, row, m_width);
+  }
+}
+
 void PrinterDriver::encode_band(const std::uint8_t* band, Bytes& out) const {
   const std::size_t w = m_width;
   const std::uint64_t flip = m_negative ? ~std::uint64_t{0} : 0;
   const std::uint8_t flip8 = m_negative ? 0xFF : 0x00;
   const std::size_t start = out.size();
   switch (m_info->encoding) {
-    case E::Raw: {
+    case E::Raw:
       out.resize(start + w);
-      std::uint8_t* dst = out.data() + start;
-      if (m_negative) {
-        core::invert_bytes(dst, band, w);
-      } else {
-        std::memcpy(dst, band, w);
-      }
+      encode_row(band, out.data() + start);
       break;
-    }
     case E::Pins8TopBit7:
     case E::Pins8TopBit0: {
       const bool top_in_bit0 = m_info->encoding == E::Pins8TopBit0;

@@ -60,6 +60,11 @@ class PrinterDriver {
   // the other, the band's top row first. Appends the bytes of all byte
   // columns, left to right, each data byte inverted when printing negative.
   void encode_band(const std::uint8_t* band, Bytes& out) const;
+  // A band of one row read (info().rows_read == 1, the laser printers):
+  // writes its width_bytes() data bytes at `dst`, as encode_band appends
+  // them. Lets the job keep one buffer of band start, row and band end and
+  // fill only the row part for each band.
+  void encode_row(const std::uint8_t* row, std::uint8_t* dst) const;
   void band_end(Bytes& out) const;
   void job_end(Bytes& out) const;
 

@@ -134,6 +134,53 @@ TEST(PrintEngine, LaserModelsSendEachRowOnceWhateverTheStrikes) {
   }
 }
 
+TEST(PrintEngine, LaserBandsCarryEachRowByteForByte) {
+  // The one-row bands against a stream put together here byte by byte:
+  // random pages of odd widths (so the row encoder's wide steps leave odd
+  // tails), ranges that start inside a line and run below the page's last
+  // line, band heights that skip rows.
+  struct Case {
+    std::uint32_t page_width, page_lines, left, top, w, h;
+    std::uint8_t band;
+  };
+  const Case cases[] = {
+      {1, 3, 0, 0, 1, 5, 1},       {7, 9, 2, 1, 5, 12, 1},     {33, 20, 0, 0, 33, 20, 1},
+      {65, 17, 1, 3, 63, 19, 1},   {130, 11, 3, 0, 127, 11, 2}, {1031, 6, 2, 2, 1029, 7, 1},
+      {300, 40, 5, 7, 289, 30, 3},
+  };
+  std::uint32_t seed = 1;
+  for (const Case& c : cases) {
+    TestPage page(c.page_width, c.page_lines);
+    page.fill_random(seed++);
+    for (PrinterModel m : {PrinterModel::Hplj, PrinterModel::Ricoh, PrinterModel::CanonLb}) {
+      for (bool neg : {true, false}) {
+        auto s = settings_for(m, 3, neg, false);
+        s.band_height = c.band;
+        const print::PrinterDriver driver(m, 3, neg, c.w, c.h);
+        Bytes want;
+        driver.job_start(want);
+        for (std::uint32_t y = 0; y < c.h; y += c.band) {
+          driver.band_start(want);
+          const std::uint32_t line = c.top + y;
+          for (std::uint32_t x = 0; x < c.w; ++x) {
+            // Rows below the page are blank paper in either setting.
+            const std::uint8_t v =
+                line < c.page_lines ? page.bytes[std::size_t{line} * c.page_width + c.left + x] : 0;
+            want.push_back(line < c.page_lines && neg ? static_cast<std::uint8_t>(~v) : v);
+          }
+          driver.band_end(want);
+        }
+        driver.job_end(want);
+        RangeRows rows(page, c.left, c.top);
+        print::MemoryOutput out;
+        ASSERT_EQ(print::print_range(s, rows, static_cast<std::int32_t>(c.w), static_cast<std::int32_t>(c.h), out),
+                  PrintStatus::Done);
+        EXPECT_EQ(out.bytes(), want) << model_id(m) << " width " << c.w << " negative " << neg;
+      }
+    }
+  }
+}
+
 TEST(PrintEngine, RowsBelowThePageAreBlankPaper) {
   // A page of one line of zeros: printed negative, that line is all dots;
   // the 23 rows below it, which the page does not have, are no dots.
