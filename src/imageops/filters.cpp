@@ -630,6 +630,7 @@ __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,avx512bitalg,gfni"))
       // lanes, modulo 11 at every step, and the phase before them added. The
       // chain from one 64 runs to the next is an add and a minimum.
       __m512i sum = _mm512_permutex2var_epi8(remainders_low, weight, remainders_high);
+#pragma GCC unroll 6
       for (int k = 1; k < 64; k *= 2) sum = mod_11_small(_mm512_add_epi8(sum, up(sum, k)));
       for (int p = 0; p < 4; ++p) _mm512_store_si512(block_planes[b][p], plane[p]);
       _mm512_store_si512(block_sums[b], sum);
