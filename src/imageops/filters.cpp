@@ -323,6 +323,14 @@ const WindowKernels* window_kernels(KernelPath path) {
 // Room for one row's sums: two planes of whole vectors.
 std::size_t sums_stride(std::size_t width) { return (width + 63) / 64 * 64; }
 
+// The row sums in a buffer of 6 * stride + 63 bytes, from its first
+// 64-byte boundary: the sums are stored and read back in whole vectors,
+// and on a boundary none of those splits a cache line.
+std::uint8_t* aligned_sums(std::vector<std::uint8_t>& buffer) {
+  const auto address = reinterpret_cast<std::uintptr_t>(buffer.data());
+  return buffer.data() + ((64 - address % 64) % 64);
+}
+
 // SMOOTH keeps a running sum along the line: it adds each pel's weight,
 // and whenever it reaches 6 the pel is set and 11 is taken off. The sum
 // before a pel is always -5 .. 5, so with the phase r = sum + 5 (0 .. 10)
@@ -508,11 +516,12 @@ __attribute__((target("avx2"))) void smooth_row_avx2(const SumsOfRows& rows, std
 }
 
 // The same with AVX-512: 64 pels a step, eight runs of 8 (a byte of the
-// line each) from their own phases. A plane's eight bytes become byte
-// lanes in one instruction, lane 8j + b taking bit b of byte j, so each
-// run lies in one 64-bit lane with its first pel in the top byte: the sums
-// along a run go by shifts of whole 64-bit lanes, and the pels come out of
-// the byte mask in the page's order. A run's sums (at most 10 + 8 * 11 =
+// line each) from their own phases. A step's weights come from the four
+// planes in two instructions, lane 8j + b taking the weight of pel b of
+// byte j (bit b of its bytes in the planes), so each run lies in one
+// 64-bit lane with its first pel in the top byte: the sums along a run go
+// by shifts of whole 64-bit lanes, and the pels come out of the byte mask
+// in the page's order. A run's sums (at most 10 + 8 * 11 =
 // 98) are divided by 11 with one lookup in a table of 128 bytes.
 
 struct Elevenths {
@@ -531,23 +540,34 @@ constexpr Elevenths make_elevenths() {
 }
 constexpr Elevenths kElevenths = make_elevenths();
 
-__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) void smooth_row_avx512(const SumsOfRows& rows,
-                                                                                      std::size_t width,
-                                                                                      std::uint8_t* out) {
-  constexpr std::size_t kChunk = kSmoothChunk;
-  alignas(64) std::uint8_t planes[4][kChunk + 64];
-  // A chunk goes in three passes, so that no step waits on the one before
-  // it: the weights so far along each run (vector work that steps do side
-  // by side), then the phase each run starts from (the only chain from
-  // step to step, one add long), then the pels.
-  alignas(64) std::uint8_t sums[kChunk / 8][64];
-  // Each run's whole weight, then the phase it starts from, a byte a run.
-  alignas(64) std::uint8_t runs[kChunk];
-  alignas(64) std::uint8_t phases[kChunk];
-  // Lane 8j + b of a step takes run j's phase.
-  alignas(64) std::uint8_t run_of_lane[64];
-  for (int lane = 0; lane < 64; ++lane) run_of_lane[lane] = static_cast<std::uint8_t>(lane / 8);
-  const __m512i spread_phase = _mm512_load_si512(run_of_lane);
+// How a step of the AVX-512 path gathers its weight planes (see there):
+// lane 8j + b takes 1 << b, and bytes 4..7 of 64-bit lane j take run j's
+// bytes of planes 3..0 from the two interleaved vectors of 128-bit lane L.
+struct StepLanes {
+  alignas(64) std::uint8_t gather_index[4][64];
+  alignas(64) std::uint8_t pel_bits[64];
+};
+constexpr StepLanes make_step_lanes() {
+  StepLanes t{};
+  for (int lane = 0; lane < 64; ++lane) {
+    const int run = lane / 8, byte = lane % 8;
+    t.pel_bits[lane] = static_cast<std::uint8_t>(1u << byte);
+    const int plane = 7 - byte;
+    for (int l = 0; l < 4; ++l)
+      t.gather_index[l][lane] =
+          static_cast<std::uint8_t>(plane < 4 ? (plane / 2) * 64 + 16 * l + (plane % 2) * 8 + run : 0);
+  }
+  return t;
+}
+constexpr StepLanes kStepLanes = make_step_lanes();
+
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,avx512bitalg,gfni"))) void smooth_row_avx512(
+    const SumsOfRows& rows, std::size_t width, std::uint8_t* out) {
+  // The line goes in blocks of 64 bytes (64 runs, eight steps). A run's
+  // whole weight is the pel counts of its byte in the four weight planes,
+  // so the 64 runs' phases come straight from the planes, before any step
+  // is made, and each step is made once, from its phases, with no sums
+  // stored and read back.
   const __m512i elevenths_low = _mm512_load_si512(kElevenths.bytes);
   const __m512i elevenths_high = _mm512_load_si512(kElevenths.bytes + 64);
   const __m512i remainders_low = _mm512_load_si512(kElevenths.remainders);
@@ -563,64 +583,107 @@ __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) void smooth_row_
   auto mod_11_small = [&](__m512i x) __attribute__((target("avx512f,avx512bw"), always_inline)) {
     return _mm512_min_epu8(x, _mm512_sub_epi8(x, eleven));
   };
-  std::uint32_t base = kSmoothStartPhase;  // the phase at the start of the chunk
-  for (std::size_t from = 0; from < width; from += kChunk) {
-    const std::size_t length = std::min(kChunk, width - from);
-    const std::size_t steps_in_chunk = (length + 7) / 8;
-    chunk_weights<Wider>(rows, width, from, length, planes);
-    for (std::size_t s = 0; s < steps_in_chunk; ++s) {
-      std::uint64_t bits[4];
-      for (int p = 0; p < 4; ++p) std::memcpy(&bits[p], planes[p] + 8 * s, 8);
-      __m512i weight = _mm512_maskz_mov_epi8(_cvtu64_mask64(bits[0]), _mm512_set1_epi8(1));
-      weight = _mm512_mask_add_epi8(weight, _cvtu64_mask64(bits[1]), weight, _mm512_set1_epi8(2));
-      weight = _mm512_mask_add_epi8(weight, _cvtu64_mask64(bits[2]), weight, _mm512_set1_epi8(4));
-      weight = _mm512_mask_add_epi8(weight, _cvtu64_mask64(bits[3]), weight, _mm512_set1_epi8(8));
-      // The weights so far along each run, from its top byte down.
-      weight = _mm512_add_epi8(weight, _mm512_maskz_srli_epi64(0xFF, weight, 8));
-      weight = _mm512_add_epi8(weight, _mm512_maskz_srli_epi64(0xFF, weight, 16));
-      weight = _mm512_add_epi8(weight, _mm512_maskz_srli_epi64(0xFF, weight, 32));
-      _mm512_store_si512(sums[s], weight);
-      // Each run's whole weight: the low byte of its lane.
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(runs + 8 * s), _mm512_maskz_cvtepi64_epi8(0xFF, weight));
-    }
-    // Runs past the line's end weigh nothing.
-    const std::size_t run_count = (steps_in_chunk + 7) / 8 * 64;
-    std::memset(runs + 8 * steps_in_chunk, 0, run_count - 8 * steps_in_chunk);
-    // The phases of 64 runs at a time: the runs' weights modulo 11 summed
-    // up the lanes, modulo 11 at every step, and the phase before them
-    // added. The chain from one 64 runs to the next is a scalar add.
-    for (std::size_t r = 0; r < run_count; r += 64) {
-      __m512i sum = _mm512_permutex2var_epi8(remainders_low, _mm512_load_si512(runs + r), remainders_high);
-      for (int k = 1; k < 64; k *= 2) sum = mod_11_small(_mm512_add_epi8(sum, up(sum, k)));
-      const __m512i before = mod_11_small(_mm512_add_epi8(up(sum, 1), _mm512_set1_epi8(static_cast<char>(base))));
-      _mm512_store_si512(phases + r, before);
-      base += static_cast<std::uint8_t>(_mm_extract_epi8(_mm512_maskz_extracti32x4_epi32(0xF, sum, 3), 15));
-      if (base >= 11) base -= 11;
-    }
-    for (std::size_t s = 0; s < steps_in_chunk; ++s) {
-      const __m512i from_phase = _mm512_add_epi8(
-          _mm512_load_si512(sums[s]),
-          _mm512_maskz_permutexvar_epi8(
-              ~__mmask64{0}, spread_phase,
-              _mm512_zextsi128_si512(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(phases + 8 * s)))));
-      // How many multiples of 11 each pel has passed; a pel is set where
-      // that goes up from the pel before it (the phase alone has passed
-      // none).
-      const __m512i passed = _mm512_permutex2var_epi8(elevenths_low, from_phase, elevenths_high);
-      const std::uint64_t set =
-          _cvtmask64_u64(_mm512_cmpneq_epi8_mask(passed, _mm512_maskz_srli_epi64(0xFF, passed, 8)));
-      const std::size_t g = 8 * s;
-      if (g + 8 <= length) {
-        std::memcpy(out + from + g, &set, 8);
+  const __m512i run_of_lane = _mm512_srli_epi16(_mm512_and_si512(lane_numbers, _mm512_set1_epi8(0x38)), 3);
+  // A step's weights come from its eight bytes of each plane turned
+  // round: run j's bytes of planes 0..3 go to bytes 7..4 of 64-bit lane j,
+  // whose byte b then takes, as a bit matrix times 1 << b, bit b of each:
+  // its pel's weight. The step's plane bytes lie in two vectors (planes 0
+  // and 1, planes 2 and 3 interleaved by 64-bit lanes), steps 2L and
+  // 2L + 1 in their 128-bit lane L.
+  constexpr __mmask64 kPlaneBytes = 0xF0F0F0F0F0F0F0F0ull;
+  const __m512i bit_of_pel = _mm512_load_si512(kStepLanes.pel_bits);
+  constexpr __mmask64 kFirstPels = 0x8080808080808080ull;
+  __m512i base = _mm512_set1_epi8(static_cast<char>(kSmoothStartPhase));  // where the 64 runs start, in every lane
+  // A chunk of the line goes in two passes, so that the steps wait on
+  // nothing but a short chain of phases: first every block's weight planes
+  // and the sums of its runs' weights (no block waits on another), then the
+  // blocks' phases and steps.
+  constexpr std::size_t kBlocks = kSmoothChunk / 64;
+  alignas(64) std::uint8_t block_planes[kBlocks][4][64];
+  alignas(64) std::uint8_t block_sums[kBlocks][64];
+  for (std::size_t chunk = 0; chunk < width; chunk += kSmoothChunk) {
+    const std::size_t blocks = (std::min(kSmoothChunk, width - chunk) + 63) / 64;
+    for (std::size_t b = 0; b < blocks; ++b) {
+      const std::size_t from = chunk + 64 * b;
+      const std::size_t length = std::min<std::size_t>(64, width - from);
+      Wider w[4];
+      if (length == 64) {
+        weight_planes<Wider>(rows, from, w);
       } else {
-        for (std::size_t k = 0; k < length - g; ++k) out[from + g + k] = static_cast<std::uint8_t>(set >> (8 * k));
+        // Runs past the line's end weigh nothing; their pels are not stored.
+        alignas(64) std::uint8_t planes[4][64] = {};
+        for (std::size_t j = 0; j < length; j += 8) {
+          std::uint64_t part[4];
+          weight_planes<std::uint64_t>(rows, from + j, part);
+          for (int p = 0; p < 4; ++p) std::memcpy(planes[p] + j, &part[p], 8);
+        }
+        for (int p = 0; p < 4; ++p) std::memcpy(&w[p], planes[p], 64);
+      }
+      __m512i plane[4];
+      for (int p = 0; p < 4; ++p) std::memcpy(&plane[p], &w[p], 64);
+      // Each run's whole weight: (pels of plane 3) * 8 + ... + pels of plane 0,
+      // at most 88.
+      __m512i weight = _mm512_popcnt_epi8(plane[3]);
+      for (int p = 2; p >= 0; --p)
+        weight = _mm512_add_epi8(_mm512_add_epi8(weight, weight), _mm512_popcnt_epi8(plane[p]));
+      // The phases of the 64 runs: their weights modulo 11 summed up the
+      // lanes, modulo 11 at every step, and the phase before them added. The
+      // chain from one 64 runs to the next is an add and a minimum.
+      __m512i sum = _mm512_permutex2var_epi8(remainders_low, weight, remainders_high);
+#pragma GCC unroll 6
+      for (int k = 1; k < 64; k *= 2) sum = mod_11_small(_mm512_add_epi8(sum, up(sum, k)));
+      for (int p = 0; p < 4; ++p) _mm512_store_si512(block_planes[b][p], plane[p]);
+      _mm512_store_si512(block_sums[b], sum);
+    }
+    for (std::size_t b = 0; b < blocks; ++b) {
+      const std::size_t from = chunk + 64 * b;
+      const std::size_t length = std::min<std::size_t>(64, width - from);
+      __m512i plane[4];
+      for (int p = 0; p < 4; ++p) plane[p] = _mm512_load_si512(block_planes[b][p]);
+      const __m512i sum = _mm512_load_si512(block_sums[b]);
+      const __m512i phases = mod_11_small(_mm512_add_epi8(up(sum, 1), base));
+      base =
+          mod_11_small(_mm512_add_epi8(base, _mm512_maskz_permutexvar_epi8(~__mmask64{0}, _mm512_set1_epi8(63), sum)));
+      const __m512i even_01 = _mm512_maskz_unpacklo_epi64(0xFF, plane[0], plane[1]),
+                    odd_01 = _mm512_maskz_unpackhi_epi64(0xFF, plane[0], plane[1]);
+      const __m512i even_23 = _mm512_maskz_unpacklo_epi64(0xFF, plane[2], plane[3]),
+                    odd_23 = _mm512_maskz_unpackhi_epi64(0xFF, plane[2], plane[3]);
+#pragma GCC unroll 8
+      for (std::size_t s = 0; s < 8; ++s) {
+        const std::size_t g = 8 * s;
+        if (g >= length) break;
+        const __m512i index = _mm512_load_si512(kStepLanes.gather_index[s / 2]);
+        const __m512i bytes = s % 2 == 0 ? _mm512_maskz_permutex2var_epi8(kPlaneBytes, even_01, index, even_23)
+                                         : _mm512_maskz_permutex2var_epi8(kPlaneBytes, odd_01, index, odd_23);
+        // The pels' weights, the run's phase added to its first; then the
+        // weights so far along each run, from its top byte down: at most
+        // 10 + 88.
+        __m512i at = _mm512_add_epi8(
+            _mm512_gf2p8affine_epi64_epi8(bit_of_pel, bytes, 0),
+            _mm512_maskz_permutexvar_epi8(
+                kFirstPels, _mm512_add_epi8(run_of_lane, _mm512_set1_epi8(static_cast<char>(g))), phases));
+        at = _mm512_add_epi8(at, _mm512_maskz_srli_epi64(0xFF, at, 8));
+        at = _mm512_add_epi8(at, _mm512_maskz_srli_epi64(0xFF, at, 16));
+        at = _mm512_add_epi8(at, _mm512_maskz_srli_epi64(0xFF, at, 32));
+        // How many multiples of 11 each pel has passed; a pel is set where
+        // that goes up from the pel before it (the phase alone has passed
+        // none).
+        const __m512i passed = _mm512_permutex2var_epi8(elevenths_low, at, elevenths_high);
+        const __mmask64 set = _mm512_cmpneq_epi8_mask(passed, _mm512_maskz_srli_epi64(0xFF, passed, 8));
+        if (g + 8 <= length) {
+          _store_mask64(reinterpret_cast<__mmask64*>(out + from + g), set);
+        } else {
+          const std::uint64_t bits = _cvtmask64_u64(set);
+          for (std::size_t k = 0; k < length - g; ++k) out[from + g + k] = static_cast<std::uint8_t>(bits >> (8 * k));
+        }
       }
     }
   }
 }
 
 bool have_smooth_avx512() {
-  static const bool have = has_kernel_path(KernelPath::Avx512) && __builtin_cpu_supports("avx512vbmi");
+  static const bool have = has_kernel_path(KernelPath::Avx512) && __builtin_cpu_supports("avx512vbmi") &&
+                           __builtin_cpu_supports("avx512bitalg") && __builtin_cpu_supports("gfni");
   return have;
 }
 
@@ -654,12 +717,12 @@ bool smooth_row_by(SmoothPath path, const std::uint8_t* above, const std::uint8_
       const WindowKernels* kernels = window_kernels(path);
       if (!kernels || (path == KernelPath::Avx512 && !have_smooth_avx512())) return false;
       const std::size_t stride = sums_stride(width);
-      std::vector<std::uint8_t> sums(6 * stride);
-      kernels->row_sums(above, width, sums.data(), stride);
-      kernels->row_sums(current, width, sums.data() + 2 * stride, stride);
-      kernels->row_sums(below, width, sums.data() + 4 * stride, stride);
-      smooth_from_sums(path, {sums.data(), sums.data() + 2 * stride, sums.data() + 4 * stride, stride, current},
-                       width, out);
+      std::vector<std::uint8_t> buffer(6 * stride + 63);
+      std::uint8_t* sums = aligned_sums(buffer);
+      kernels->row_sums(above, width, sums, stride);
+      kernels->row_sums(current, width, sums + 2 * stride, stride);
+      kernels->row_sums(below, width, sums + 4 * stride, stride);
+      smooth_from_sums(path, {sums, sums + 2 * stride, sums + 4 * stride, stride, current}, width, out);
       return true;
 #else
       return false;
@@ -722,10 +785,10 @@ void by_row_sums(core::PageStore& page, const Range& r, const WindowKernels& ker
                  Line line) {
   const std::size_t w = r.width_bytes;
   const std::size_t row_bytes = core::padded_row_bytes(w), stride = sums_stride(w);
-  std::vector<std::uint8_t> rows(2 * row_bytes), sums(6 * stride);
+  std::vector<std::uint8_t> rows(2 * row_bytes), sums(6 * stride + 63);
   std::uint8_t* current = rows.data();
   std::uint8_t* below = current + row_bytes;
-  std::uint8_t* sums_above = sums.data();
+  std::uint8_t* sums_above = aligned_sums(sums);
   std::uint8_t* sums_current = sums_above + 2 * stride;
   std::uint8_t* sums_below = sums_current + 2 * stride;
   // The line above the range only lends its sums.

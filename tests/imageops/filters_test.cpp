@@ -231,14 +231,15 @@ TEST(WindowFilters, SmoothCarriesItsSumAlongTheLine) {
 }
 
 TEST(WindowFilters, SmoothGivesTheSameBytesByEveryPath) {
-  // Rows of every width up to 300 bytes and a full 1,024, of several
-  // densities, so that partial steps, chunk ends and sums near every
-  // multiple of 11 all occur. The paths this processor lacks are passed
-  // over; the portable one is always there.
+  // Rows of every width up to 300 bytes, a full 1,024 and some that end
+  // part way into a later chunk, of several densities, so that partial
+  // steps, chunk ends and sums near every multiple of 11 all occur. The
+  // paths this processor lacks are passed over; the portable one is always
+  // there.
   std::mt19937 random(5);
   std::vector<std::size_t> widths(300);
   std::iota(widths.begin(), widths.end(), 1);
-  widths.push_back(1024);
+  widths.insert(widths.end(), {511, 513, 575, 1024, 1100, 1601});
   for (std::size_t width : widths) {
     const std::size_t padded = core::padded_row_bytes(width);
     std::vector<std::uint8_t> rows(3 * padded), fastest(width), by_path(width);
