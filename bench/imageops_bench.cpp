@@ -14,40 +14,18 @@
 #include "imageops/geometry.h"
 #include "imageops/line_operations.h"
 #include "platform/memory.h"
+#include "support/noise_page.h"
 
 namespace {
 
 using namespace veldra;
 using imageops::LineOperation;
 
-constexpr std::uint16_t kWidth = 1024;
-constexpr std::uint32_t kLines = 8192;
-// One block more than the range needs: the last block carries the
-// end-of-page marker.
-constexpr int kBlocks = static_cast<int>(kLines * kWidth / core::PageStore::kBlockBytes) + 1;
+constexpr std::uint16_t kWidth = bench::NoisePage::kWidth;
+constexpr std::uint32_t kLines = bench::NoisePage::kLines;
 constexpr std::int64_t kRangeBytes = std::int64_t{kWidth} * kLines;
 
-struct BigPage {
-  platform::DosMemory memory{static_cast<std::size_t>(kBlocks) * core::PageStore::kBlockBytes};
-  platform::EmsDriver ems{0};
-  core::PageStore page{ems};
-
-  BigPage() {
-    for (int b = 0; b < kBlocks; ++b) page.add_conventional_block(memory.allocate(core::PageStore::kBlockBytes));
-    page.set_width(kWidth);
-    page.clear();
-    std::uint64_t s = 0x9E3779B97F4A7C15ull;
-    for (std::uint32_t y = 0; y < kLines; ++y) {
-      std::uint8_t* line = page.line(core::Cursor::One, y);
-      for (std::uint32_t x = 0; x < kWidth; ++x) {
-        s ^= s << 13;
-        s ^= s >> 7;
-        s ^= s << 17;
-        line[x] = static_cast<std::uint8_t>(s >> 24);
-      }
-    }
-  }
-};
+using BigPage = bench::NoisePage;
 
 core::Range full_range() {
   core::Range r;

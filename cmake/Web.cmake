@@ -15,6 +15,8 @@ veldra_folder_library(platform/web USES platform)
 set(VELDRA_WEB_OUT ${CMAKE_BINARY_DIR}/page)
 add_executable(veldra-web src/app/web/main.cpp src/app/web/page_bench.cpp)
 target_link_libraries(veldra-web PRIVATE veldra_app veldra_platform_web)
+# The page's own figures time the native benchmarks' noise page.
+target_include_directories(veldra-web PRIVATE ${CMAKE_SOURCE_DIR}/bench/support)
 set_target_properties(veldra-web PROPERTIES
   OUTPUT_NAME veldra
   SUFFIX .js
@@ -45,8 +47,9 @@ if(VELDRA_WEB_ASYNCIFY)
   target_link_options(veldra-web PRIVATE -sASYNCIFY=1 -sASYNCIFY_STACK_SIZE=262144)
 endif()
 
-# The page around the program: the HTML, its script and style.
-set(VELDRA_WEB_STATIC index.html veldra-page.js veldra-page.css)
+# The page around the program: the HTML, its script and style, and the
+# file list both pages share (the converter's page, cmake/WebConvert.cmake).
+set(VELDRA_WEB_STATIC index.html veldra-page.js veldra-page.css veldra-files.js)
 foreach(file IN LISTS VELDRA_WEB_STATIC)
   add_custom_command(
     OUTPUT ${VELDRA_WEB_OUT}/${file}

@@ -46,17 +46,6 @@
     return optionsField.value.split(/\s+/).filter((w) => w !== '');
   }
 
-  function download(name, bytes) {
-    const url = URL.createObjectURL(new Blob([bytes], {type: 'application/octet-stream'}));
-    const link = document.createElement('a');
-    link.href = url;
-    link.download = name;
-    document.body.appendChild(link);
-    link.click();
-    link.remove();
-    setTimeout(() => URL.revokeObjectURL(url), 60000);
-  }
-
   function outputFiles() {
     const FS = Module.FS;
     const path = FOLDER + '/' + OUTPUT;
@@ -65,20 +54,7 @@
   }
 
   function showResults(names) {
-    results.textContent = '';
-    for (const name of names) {
-      const item = document.createElement('li');
-      const link = document.createElement('a');
-      link.textContent = name;
-      link.href = '#';
-      link.title = 'Download ' + name;
-      link.addEventListener('click', (event) => {
-        event.preventDefault();
-        download(name, Module.FS.readFile(FOLDER + '/' + OUTPUT + '/' + name));
-      });
-      item.appendChild(link);
-      results.appendChild(item);
-    }
+    veldraFiles.showLinks(results, names, (name) => Module.FS.readFile(FOLDER + '/' + OUTPUT + '/' + name));
   }
 
   // The command as it would be typed (the words quoted where the shell
@@ -118,7 +94,7 @@
     busy = false;
     againButton.disabled = inputs.length === 0;
     // The results come back as downloads at once.
-    for (const name of files) download(name, FS.readFile(path + '/' + name));
+    for (const name of files) veldraFiles.download(name, FS.readFile(path + '/' + name));
   }
 
   async function take(fileList) {

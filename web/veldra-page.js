@@ -155,33 +155,9 @@
     const names = driveFiles();
     if (listed !== null && names.join('/') === listed) return;
     listed = names.join('/');
-    fileList.textContent = '';
-    for (const name of names) {
-      const item = document.createElement('li');
-      const link = document.createElement('a');
-      link.textContent = name;
-      link.href = '#';
-      link.title = 'Download ' + name;
-      link.addEventListener('click', (event) => {
-        event.preventDefault();
-        download(name);
-      });
-      item.appendChild(link);
-      fileList.appendChild(item);
-    }
+    veldraFiles.showLinks(fileList, names, (name) => Module.FS.readFile(DRIVE + '/' + name));
   }
 
-  function download(name) {
-    const bytes = Module.FS.readFile(DRIVE + '/' + name);
-    const url = URL.createObjectURL(new Blob([bytes], {type: 'application/octet-stream'}));
-    const link = document.createElement('a');
-    link.href = url;
-    link.download = name;
-    document.body.appendChild(link);
-    link.click();
-    link.remove();
-    setTimeout(() => URL.revokeObjectURL(url), 10000);
-  }
 
   // Files from the user's computer go into C: under their own names (the
   // program shows long names by their short aliases).

@@ -670,10 +670,12 @@ __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,avx512bitalg,gfni"))
         // none).
         const __m512i passed = _mm512_permutex2var_epi8(elevenths_low, at, elevenths_high);
         const __mmask64 set = _mm512_cmpneq_epi8_mask(passed, _mm512_maskz_srli_epi64(0xFF, passed, 8));
+        const std::uint64_t bits = _cvtmask64_u64(set);
         if (g + 8 <= length) {
-          _store_mask64(reinterpret_cast<__mmask64*>(out + from + g), set);
+          // The output is a byte row with no alignment; x86 stores the
+          // mask's low byte first, as the loop below does.
+          std::memcpy(out + from + g, &bits, sizeof bits);
         } else {
-          const std::uint64_t bits = _cvtmask64_u64(set);
           for (std::size_t k = 0; k < length - g; ++k) out[from + g + k] = static_cast<std::uint8_t>(bits >> (8 * k));
         }
       }

@@ -11,6 +11,7 @@
 #include "display/view.h"
 #include "imageops/geometry.h"
 #include "platform/headless/headless_host.h"
+#include "noise_page.h"
 #include "ui/sound.h"
 
 namespace veldra::web {
@@ -49,30 +50,7 @@ struct ScreenRig {
 };
 
 // The image bench's largest range: 8192 x 8192 pels of noise.
-struct BigPage {
-  static constexpr std::uint16_t kWidth = 1024;
-  static constexpr std::uint32_t kLines = 8192;
-  static constexpr int kBlocks = static_cast<int>(kLines * kWidth / core::PageStore::kBlockBytes) + 1;
-  platform::DosMemory memory{static_cast<std::size_t>(kBlocks) * core::PageStore::kBlockBytes};
-  platform::EmsDriver ems{0};
-  core::PageStore page{ems};
-
-  BigPage() {
-    for (int b = 0; b < kBlocks; ++b) page.add_conventional_block(memory.allocate(core::PageStore::kBlockBytes));
-    page.set_width(kWidth);
-    page.clear();
-    std::uint64_t s = 0x9E3779B97F4A7C15ull;
-    for (std::uint32_t y = 0; y < kLines; ++y) {
-      std::uint8_t* line = page.line(core::Cursor::One, y);
-      for (std::uint32_t x = 0; x < kWidth; ++x) {
-        s ^= s << 13;
-        s ^= s >> 7;
-        s ^= s << 17;
-        line[x] = static_cast<std::uint8_t>(s >> 24);
-      }
-    }
-  }
-};
+using BigPage = bench::NoisePage;
 
 std::string line(const char* name, double milliseconds) {
   char text[96];
