@@ -9,34 +9,13 @@
 #include "display/view.h"
 #include "platform/headless/headless_host.h"
 #include "ui/sound.h"
+#include "support/screen_rig.h"
 
 namespace {
 
 using namespace veldra;
 
-struct Rig {
-  platform::DosMemory memory{640 * 1024};
-  platform::EmsDriver ems{4096 / 16};
-  platform::VideoHardware video{platform::Adapter::Vga};
-  platform::SilentSpeaker speaker;
-  core::ConfigRecord config;
-  ui::Sound sound{speaker, config};
-  display::ScreenDescriptor screen;
-  core::PageStore page{ems};
-  core::ExpandedMemory expanded{ems, page};
-  display::VideoModes modes{video, screen, config};
-  display::View view{page, video, screen, sound};
-
-  Rig(std::uint16_t width, std::uint8_t mode) {
-    for (int i = 0; i < 15; ++i) page.add_conventional_block(memory.allocate(core::PageStore::kBlockBytes));
-    page.set_width(width);
-    expanded.detect();
-    expanded.allocate(expanded.all_free_kb());
-    modes.on_mode_set([this] { view.recompute_limits(); });
-    modes.enter(mode);
-    page.clear();
-  }
-};
+using Rig = bench::ScreenRig;
 
 void BM_RefreshVga(benchmark::State& state) {
   Rig rig(static_cast<std::uint16_t>(state.range(0)), 0x12);

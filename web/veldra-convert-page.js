@@ -118,16 +118,7 @@
   optionsField.addEventListener('keydown', (event) => {
     if (event.key === 'Enter') convert();
   });
-  document.addEventListener('dragover', (event) => {
-    event.preventDefault();
-    document.body.classList.add('dragging');
-  });
-  document.addEventListener('dragleave', () => document.body.classList.remove('dragging'));
-  document.addEventListener('drop', (event) => {
-    event.preventDefault();
-    document.body.classList.remove('dragging');
-    if (event.dataTransfer && event.dataTransfer.files.length) take(Array.from(event.dataTransfer.files));
-  });
+  veldraFiles.acceptDrops(take);
 
   window.Module = {
     print: (text) => { messages.textContent += text + '\n'; },

@@ -1,5 +1,5 @@
-// What both pages do with the files the program wrote: list them as links
-// and hand one to the browser as a download.
+// What both pages do with files: take those dropped on the page, list the
+// program's as links and hand one to the browser as a download.
 'use strict';
 
 window.veldraFiles = {
@@ -32,5 +32,20 @@ window.veldraFiles = {
       item.appendChild(link);
       list.appendChild(item);
     }
+  },
+
+  // Files dropped anywhere on the page go to `take(files)`; the page is
+  // marked (class "dragging" on the body) while files are held over it.
+  acceptDrops(take) {
+    document.addEventListener('dragover', (event) => {
+      event.preventDefault();
+      document.body.classList.add('dragging');
+    });
+    document.addEventListener('dragleave', () => document.body.classList.remove('dragging'));
+    document.addEventListener('drop', (event) => {
+      event.preventDefault();
+      document.body.classList.remove('dragging');
+      if (event.dataTransfer && event.dataTransfer.files.length) take(Array.from(event.dataTransfer.files));
+    });
   },
 };

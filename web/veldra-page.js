@@ -173,16 +173,7 @@
     putFiles(Array.from(event.target.files)).then(() => canvas.focus());
     event.target.value = '';
   });
-  document.addEventListener('dragover', (event) => {
-    event.preventDefault();
-    document.body.classList.add('dragging');
-  });
-  document.addEventListener('dragleave', () => document.body.classList.remove('dragging'));
-  document.addEventListener('drop', (event) => {
-    event.preventDefault();
-    document.body.classList.remove('dragging');
-    if (event.dataTransfer && event.dataTransfer.files.length) putFiles(Array.from(event.dataTransfer.files));
-  });
+  veldraFiles.acceptDrops(putFiles);
 
   // ----- the mouse and the focus --------------------------------------
   // The left button is Enter to the program, so the click that only brings

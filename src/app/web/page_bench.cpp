@@ -12,6 +12,7 @@
 #include "imageops/geometry.h"
 #include "platform/headless/headless_host.h"
 #include "noise_page.h"
+#include "screen_rig.h"
 #include "ui/sound.h"
 
 namespace veldra::web {
@@ -24,30 +25,8 @@ double milliseconds_since(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-// The display bench's rig: a VGA screen over a page of 1024 bytes a line.
-struct ScreenRig {
-  platform::DosMemory memory{640 * 1024};
-  platform::EmsDriver ems{4096 / 16};
-  platform::VideoHardware video{platform::Adapter::Vga};
-  platform::SilentSpeaker speaker;
-  core::ConfigRecord config;
-  ui::Sound sound{speaker, config};
-  display::ScreenDescriptor screen;
-  core::PageStore page{ems};
-  core::ExpandedMemory expanded{ems, page};
-  display::VideoModes modes{video, screen, config};
-  display::View view{page, video, screen, sound};
-
-  explicit ScreenRig(std::uint16_t width) {
-    for (int i = 0; i < 15; ++i) page.add_conventional_block(memory.allocate(core::PageStore::kBlockBytes));
-    page.set_width(width);
-    expanded.detect();
-    expanded.allocate(expanded.all_free_kb());
-    modes.on_mode_set([this] { view.recompute_limits(); });
-    modes.enter(0x12);
-    page.clear();
-  }
-};
+// The display bench's rig: a VGA screen over a page.
+using bench::ScreenRig;
 
 // The image bench's largest range: 8192 x 8192 pels of noise.
 using BigPage = bench::NoisePage;
