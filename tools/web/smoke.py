@@ -16,45 +16,17 @@ it with Debian's /usr/bin/python3.
 """
 import argparse
 import base64
-import functools
-import http.server
 import os
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 
-from selenium import webdriver
-from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.keys import Keys
 
-
-class QuietHandler(http.server.SimpleHTTPRequestHandler):
-    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map, '.wasm': 'application/wasm',
-                      '.js': 'text/javascript'}
-
-    def log_message(self, *args):
-        pass
-
-
-def serve(folder):
-    handler = functools.partial(QuietHandler, directory=folder)
-    server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), handler)
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    return server
-
-
-def browser(profile):
-    options = webdriver.ChromeOptions()
-    options.binary_location = '/usr/bin/chromium'
-    for arg in ('--headless', '--no-sandbox', '--disable-gpu', '--disable-background-networking',
-                '--disable-component-update', '--disable-sync', '--no-first-run', '--disable-quic',
-                '--window-size=1400,900', '--autoplay-policy=no-user-gesture-required',
-                '--user-data-dir=' + profile):
-        options.add_argument(arg)
-    return webdriver.Chrome(service=Service('/usr/bin/chromedriver'), options=options)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'tests', 'web'))
+import web_page_test as harness  # noqa: E402  (the same browser setup and server as the tests)
 
 
 def wait_idle(driver, seconds=60):
@@ -86,11 +58,11 @@ def main():
     parser.add_argument('--native', help='the native program, to compare the frame and the sounds with')
     args = parser.parse_args()
 
-    server = serve(os.path.abspath(args.page))
-    profile = tempfile.mkdtemp(prefix='veldra-chromium-')
-    driver = browser(profile)
+    server = harness.Server(os.path.abspath(args.page))
+    work = tempfile.mkdtemp(prefix='veldra-chromium-')
+    driver = harness.start_browser(os.path.join(work, 'profile'), os.path.join(work, 'downloads'))
     try:
-        url = 'http://127.0.0.1:%d/index.html%s' % (server.server_address[1], args.query)
+        url = server.url('index.html' + args.query)
         start = time.time()
         driver.get(url)
         if not wait_idle(driver):
@@ -112,7 +84,7 @@ def main():
         del body
     finally:
         driver.quit()
-        server.shutdown()
+        server.close()
     if args.native:
         return 0 if same_as_native(args, sounds) else 1
     return 0

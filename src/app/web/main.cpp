@@ -117,14 +117,7 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* veldra_test_frame(int* dims) {
   dims[0] = dims[1] = 0;
   if (!g_machine) return nullptr;
   const platform::ScreenImage image = g_machine->video.render();
-  const std::size_t pels = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
-  g_frame.resize(pels * 4);
-  for (std::size_t i = 0; i < pels; ++i) {
-    g_frame[i * 4] = image.rgb[i * 3];
-    g_frame[i * 4 + 1] = image.rgb[i * 3 + 1];
-    g_frame[i * 4 + 2] = image.rgb[i * 3 + 2];
-    g_frame[i * 4 + 3] = 0xFF;
-  }
+  platform::rgba_of(image, g_frame);
   dims[0] = image.width;
   dims[1] = image.height;
   return g_frame.data();

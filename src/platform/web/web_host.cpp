@@ -198,6 +198,17 @@ std::uint8_t dom_shift_flags(std::string_view code, bool shift, bool ctrl, bool 
 
 }  // namespace
 
+void rgba_of(const ScreenImage& image, std::vector<std::uint8_t>& rgba) {
+  const std::size_t pels = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
+  rgba.resize(pels * 4);
+  for (std::size_t i = 0; i < pels; ++i) {
+    rgba[i * 4] = image.rgb[i * 3];
+    rgba[i * 4 + 1] = image.rgb[i * 3 + 1];
+    rgba[i * 4 + 2] = image.rgb[i * 3 + 2];
+    rgba[i * 4 + 3] = 0xFF;
+  }
+}
+
 WebHost::WebHost(VideoHardware& video, Keyboard& keyboard, Mouse& mouse)
     : m_video(video), m_keyboard(keyboard), m_mouse(mouse) {
   emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, on_key_down);
@@ -269,14 +280,7 @@ void WebHost::present_now() {
   const ScreenImage image = m_video.render();
   m_shown_generation = generation;
   m_shown_once = true;
-  const std::size_t pels = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
-  m_rgba.resize(pels * 4);
-  for (std::size_t i = 0; i < pels; ++i) {
-    m_rgba[i * 4] = image.rgb[i * 3];
-    m_rgba[i * 4 + 1] = image.rgb[i * 3 + 1];
-    m_rgba[i * 4 + 2] = image.rgb[i * 3 + 2];
-    m_rgba[i * 4 + 3] = 0xFF;
-  }
+  rgba_of(image, m_rgba);
   veldra_js_show(m_rgba.data(), image.width, image.height);
 }
 

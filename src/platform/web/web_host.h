@@ -17,6 +17,9 @@
 
 namespace veldra::platform {
 
+// The frame as the canvas takes it: the image's pels as RGBA, opaque.
+void rgba_of(const ScreenImage& image, std::vector<std::uint8_t>& rgba);
+
 class WebHost : public Host {
  public:
   // Takes the keyboard and mouse events of the page from here on.
