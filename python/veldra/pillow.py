@@ -78,6 +78,7 @@ class VeldraImageFile(ImageFile.ImageFile):
             raise SyntaxError("Pillow's own format")
         self._veldra_bytes = self._read_all()
         self._veldra_frame = 0
+        self._veldra_frames = None
         self._set_picture(self._read_page(1))
 
     def _read_all(self):
@@ -116,11 +117,15 @@ class VeldraImageFile(ImageFile.ImageFile):
 
     @property
     def n_frames(self):
-        return self._veldra_picture.pages
+        # Counted once a file: where the format does not say, counting reads
+        # every page, and each seek asks again.
+        if self._veldra_frames is None:
+            self._veldra_frames = self._veldra_picture.pages
+        return self._veldra_frames
 
     @property
     def is_animated(self):
-        return self._veldra_picture.pages > 1
+        return self.n_frames > 1
 
     def seek(self, frame):
         if not self._seek_check(frame):
