@@ -66,15 +66,6 @@ _CHUNK_MOST = 1000
 _TEMPORARY_SUFFIX = _re.compile(r"[0-9]+-[0-9]+")
 
 
-def _stem(file_name):
-    """The stem of a file name as the command line takes it (std::filesystem
-    rules: "a.b.c" -> "a.b", "name." -> "name", ".profile" -> ".profile")."""
-    if file_name in (".", ".."):
-        return file_name
-    dot = file_name.rfind(".")
-    return file_name[:dot] if dot > 0 else file_name
-
-
 def output_name(path, out_dir, to="png", all_pages=False):
     """The file `veldra-convert ... -o out_dir` writes for the input path
     (with all_pages, the name of its first page)."""
@@ -82,10 +73,9 @@ def output_name(path, out_dir, to="png", all_pages=False):
     if extension is None:
         raise UsageError("no writer for the format '%s'; to takes: %s"
                          % (to, ", ".join(_veldra.output_format_names())))
-    path = _os.fsdecode(_os.fspath(path))
-    stem = _stem(_os.path.basename(path))
-    out_dir = _os.fsdecode(_os.fspath(out_dir))
-    return _os.path.join(out_dir, stem + ("-p1." if all_pages else ".") + extension)
+    # The command line's own naming rules, not a copy of them.
+    output = _veldra.output_in_folder(_os.fsdecode(_os.fspath(path)), _os.fsdecode(_os.fspath(out_dir)), extension)
+    return _veldra.page_output(output, 1) if all_pages else output
 
 
 def _checked_options(options):

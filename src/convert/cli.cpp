@@ -301,10 +301,7 @@ Outcome convert_one(const Settings& s, const std::string& input, const std::stri
       continue;
     }
     std::string target = output;
-    if (s.all_pages && output != "-") {
-      fs::path p(output);
-      target = (p.parent_path() / (p.stem().string() + "-p" + std::to_string(page) + p.extension().string())).string();
-    }
+    if (s.all_pages && output != "-") target = page_output(output, page);
     if (picture->bitmap.height == 0 && !picture->complete) {
       // Nothing to write: say so, with the size the header promised.
       return {false,
@@ -330,6 +327,16 @@ Outcome convert_one(const Settings& s, const std::string& input, const std::stri
 }
 
 }  // namespace
+
+std::string output_in_folder(const std::string& input, const std::string& folder, const std::string& extension) {
+  const std::string stem = input == "-" ? "stdin" : fs::path(input).stem().string();
+  return (fs::path(folder) / (stem + "." + extension)).string();
+}
+
+std::string page_output(const std::string& output, std::uint32_t page) {
+  const fs::path p(output);
+  return (p.parent_path() / (p.stem().string() + "-p" + std::to_string(page) + p.extension().string())).string();
+}
 
 int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   Settings s;
@@ -428,9 +435,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   }
   const std::string extension = report_only ? "" : output_format(s.to)->extension;
   auto output_name = [&](const std::string& input) {
-    if (!to_folder) return s.output;
-    const std::string stem = input == "-" ? "stdin" : fs::path(input).stem().string();
-    return (fs::path(s.output) / (stem + "." + extension)).string();
+    return to_folder ? output_in_folder(input, s.output, extension) : s.output;
   };
 
   // Two inputs that would be written under one name: one would be lost (and

@@ -99,6 +99,12 @@ struct OutputFormat {
 std::vector<OutputFormat> output_formats();
 std::optional<OutputFormat> output_format(const std::string& name_or_extension);
 
+// Where an input goes when the output is a folder: the input's stem with
+// the writer's extension ("-" is standard input, named "stdin").
+std::string output_in_folder(const std::string& input, const std::string& folder, const std::string& extension);
+// Page N of an output under --all-pages: NAME-pN.EXT beside NAME.EXT.
+std::string page_output(const std::string& output, std::uint32_t page);
+
 // The whole program: arguments in, exit status out (0 all converted, 1 some
 // failed, 2 usage).
 int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

@@ -368,6 +368,8 @@ void bind(py::module_& m) {
     const auto f = convert::output_format(name);
     return f ? py::object(py::str(f->extension)) : py::none();
   });
+  m.def("output_in_folder", &convert::output_in_folder, py::arg("input"), py::arg("folder"), py::arg("extension"));
+  m.def("page_output", &convert::page_output, py::arg("output"), py::arg("page"));
   m.def("recognise", &recognise, py::arg("head"));
   m.def("choose", &choose, py::arg("head"), py::arg("file_name") = "");
   m.def("format_of_extension", &format_of_extension, py::arg("file_name"));
