@@ -89,28 +89,29 @@ class VlzReader final : public Reader {
 
 // ---------------------------------------------------------------- writing
 
-// The coder's dictionary, in four parts by the (prefix, byte) pair it
+// The coder's dictionary, in three parts by the (prefix, byte) pair it
 // looks up; together they assign exactly the codes of the format's plain
 // greedy coder:
-//  - a prefix of one byte: a 256 x 256 array of codes (the pairs most
-//    strings start with, and about all of them in noise);
-//  - a longer prefix with a clear (0x00) or set (0xFF) byte: an array of
-//    codes for each, by prefix code;
-//  - the strings of one clear or set byte repeated: the code of every run
-//    length the table holds, so inside a run the walk jumps straight to
-//    the longest string the run and the table allow;
-//  - any other pair: a small open-addressed hash of packed entries
+//  - a run: a string of one clear (0x00) or set (0xFF) byte repeated and
+//    that byte. The code of every run length the table holds, so inside a
+//    run the walk jumps straight to the longest string the run and the
+//    table allow;
+//  - any other pair with a prefix of one byte: a 256 x 256 array of codes
+//    (the pairs most strings start with, and about all of them in noise);
+//  - any other pair: an open-addressed hash of packed entries
 //    (prefix << 20) | (byte << 12) | code; codes are at least 258, so 0 is
 //    an empty slot.
-// Every code in use remembers the one place that holds it. The arrays are
-// never emptied: a code found in them counts only when its place is where
+// One lookup a byte, whatever the byte: which part answers depends on the
+// prefix alone (a branch on the byte itself, clear, set or other, is as
+// good as random on a page of text and costs more than the lookup).
+// Every code in use remembers the one place that holds it. The array is
+// never emptied: a code found in it counts only when its place is where
 // it was found, so a clear only forgets the 4 K places (in noise the table
 // fills every 3839 codes). The hash forgets its entries one by one from a
 // list of the slots taken.
-constexpr unsigned kHashBits = 13;
-constexpr std::size_t kHashSlots = std::size_t{1} << kHashBits;  // under half full at 3838 entries
+constexpr unsigned kHashBits = 14;
+constexpr std::size_t kHashSlots = std::size_t{1} << kHashBits;  // under a quarter full at 3838 entries
 constexpr std::uint32_t kPairs = 256 * 256;
-constexpr std::uint32_t kArrays = kPairs + 2 * kMaxCodes;
 constexpr std::uint32_t kInHash = 0x80000000u;  // a place in the hash, not in the arrays
 constexpr std::uint32_t kNowhere = 0xFFFFFFFFu;
 
@@ -156,12 +157,14 @@ class VlzCoder {
     // The pair array's run marks: the clear and end codes, never strings,
     // stand at 00 00 and FF FF (and a clear leaves them), so the pair loop
     // stops where a run of clear or set bytes starts.
-    m_arrays[0x0000] = kClear;
+    m_pairs[0x0000] = kClear;
     m_place[kClear] = 0x0000;
-    m_arrays[0xFFFF] = kEnd;
+    m_pairs[0xFFFF] = kEnd;
     m_place[kEnd] = 0xFFFF;
     m_codes[0] = kClear;
     pack(m_codes.data(), 1);
+    m_run_of[0x00] = 0x01;
+    m_run_of[0xFF] = 0x100;
   }
 
   // Codes the bytes of one row.
@@ -182,6 +185,9 @@ class VlzCoder {
   void emptied() { m_used = 0; }
 
  private:
+  // Out of line: its registers would crowd the walk's in row().
+  [[gnu::noinline]] const std::uint8_t* new_pairs(const std::uint8_t* s, const std::uint8_t* stop, unsigned& next,
+                                                  std::uint16_t*& out, unsigned& found);
   // Codes all m_width bits wide into the buffer.
   void pack(const std::uint16_t* codes, std::size_t n) {
     switch (m_width) {
@@ -257,17 +263,18 @@ class VlzCoder {
     }
   }
 
-  // arrays: the pairs with a one-byte prefix, then the clear and the set
-  // continuations by prefix code.
-  std::vector<std::uint16_t> m_arrays = std::vector<std::uint16_t>(kArrays, 0);
+  // The pairs with a one-byte prefix, by (prefix << 8 | byte).
+  std::vector<std::uint16_t> m_pairs = std::vector<std::uint16_t>(kPairs, 0);
   std::vector<std::uint32_t> m_hash = std::vector<std::uint32_t>(kHashSlots, 0);
   std::vector<std::uint16_t> m_hash_taken = std::vector<std::uint16_t>(kMaxCodes, 0);
   std::size_t m_hash_count = 0;
-  // Where each code in use is held: an index into the arrays, or
-  // kInHash | slot; kNowhere for the roots and the codes not in use (the
-  // marks aside).
+  // Where each code in use is held: an index into the pairs, or
+  // kInHash | slot; kNowhere for the roots, the runs and the codes not in
+  // use (the marks aside).
   std::vector<std::uint32_t> m_place = std::vector<std::uint32_t>(kMaxCodes, kNowhere);
   Runs m_clear_runs{0x00}, m_set_runs{0xFF};
+  // Each code's run byte + 1 when it is a run of clear or set bytes, else 0.
+  std::vector<std::uint16_t> m_run_of = std::vector<std::uint16_t>(kMaxCodes, 0);
 
   unsigned m_width = 9, m_threshold = 512, m_next = kFirstFree;
   bool m_have_prefix = false;
@@ -279,6 +286,92 @@ class VlzCoder {
   unsigned m_nacc = 0;
 };
 
+// From a one-byte string, which is then the byte before s, the pair array
+// answers alone until a string of two or more bytes is found (its code in
+// `found`, and the returned place is after it), a run of clear or set bytes
+// starts (the array holds marks there; `found` 0) or the new code would
+// change the width or fill the table (at `stop`). In noise nearly every
+// byte comes through here.
+const std::uint8_t* VlzCoder::new_pairs(const std::uint8_t* s, const std::uint8_t* stop, unsigned& next_code,
+                                        std::uint16_t*& out_codes, unsigned& found) {
+  std::uint16_t* const pairs = m_pairs.data();
+  std::uint32_t* const place = m_place.data();
+  std::uint16_t* const run_of = m_run_of.data();
+  unsigned next = next_code;
+  std::uint16_t* out = out_codes;
+  // The byte before and the byte, as one big-endian pair.
+  auto pair_at = [](const std::uint8_t* at) {
+    std::uint16_t v;
+    std::memcpy(&v, at - 1, 2);
+    if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap16(v);
+    return std::uint32_t{v};
+  };
+  // A new pair: its code, and the byte before goes out.
+  auto add = [&](std::uint32_t where) {
+    pairs[where] = static_cast<std::uint16_t>(next);
+    place[next] = where;
+    run_of[next] = 0;
+    ++next;
+    *out++ = static_cast<std::uint16_t>(where >> 8);
+  };
+  std::uint32_t* const slots = m_hash.data();
+  for (;;) {
+    // Two bytes a turn, then the last one.
+    for (; s + 1 < stop; s += 2) {
+      const std::uint32_t first = pair_at(s);
+      if (place[pairs[first]] == first) break;
+      add(first);
+      const std::uint32_t second = pair_at(s + 1);
+      if (place[pairs[second]] == second) {
+        ++s;
+        break;
+      }
+      add(second);
+    }
+    if (s + 1 == stop) {
+      if (const std::uint32_t where = pair_at(s); place[pairs[where]] != where) {
+        add(where);
+        ++s;
+      }
+    }
+    found = 0;
+    if (s >= stop) break;
+    const unsigned code = pairs[pair_at(s)];
+    if (code < kFirstFree) break;
+    found = code;
+    ++s;
+    // In noise the byte after a pair seldom makes a known string: straight
+    // to the hash, and back to the pairs. The codes made since `stop` was
+    // set are fewer than the bytes taken, so this one neither changes the
+    // width nor fills the table.
+    if (s == stop) break;
+    const unsigned c = *s;
+    const std::uint32_t key = (code << 8) | c;
+    std::size_t slot = slot_of(key);
+    std::uint32_t e = slots[slot];
+    while (e != 0 && (e >> 12) != key) {
+      slot = (slot + 1) & (kHashSlots - 1);
+      e = slots[slot];
+    }
+    if (e != 0) {
+      found = e & 0xFFF;
+      ++s;
+      break;
+    }
+    slots[slot] = (key << 12) | next;
+    m_hash_taken[m_hash_count++] = static_cast<std::uint16_t>(slot);
+    place[next] = kInHash | static_cast<std::uint32_t>(slot);
+    run_of[next] = 0;
+    ++next;
+    *out++ = static_cast<std::uint16_t>(code);
+    found = 0;
+    ++s;
+  }
+  next_code = next;
+  out_codes = out;
+  return s;
+}
+
 void VlzCoder::row(const std::uint8_t* bytes, std::size_t n) {
   const std::uint8_t* s = bytes;
   const std::uint8_t* const end = bytes + n;
@@ -289,127 +382,23 @@ void VlzCoder::row(const std::uint8_t* bytes, std::size_t n) {
   }
   // The state lives in locals so that the stores into the tables do not
   // make the compiler reload it.
-  std::uint16_t* const arrays = m_arrays.data();
+  std::uint16_t* const pairs = m_pairs.data();
   std::uint32_t* const slots = m_hash.data();
   std::uint32_t* const place = m_place.data();
+  std::uint16_t* const run_of = m_run_of.data();
   std::uint16_t* const codes = m_codes.data();
   std::uint16_t* out = codes;
   unsigned p = m_p, next = m_next, threshold = m_threshold;
-  // The hash slot of (prefix, byte): where it is held, or the empty slot
-  // where it goes; the entry found there (0 when empty).
-  auto probe = [slots](std::uint32_t key, std::size_t& slot) {
-    slot = slot_of(key);
-    std::uint32_t e = slots[slot];
-    while (e != 0 && (e >> 12) != key) {
-      slot = (slot + 1) & (kHashSlots - 1);
-      e = slots[slot];
-    }
-    return e;
-  };
 
   while (s < end) {
-    if (p < 256 && s > bytes) {
-      // From a one-byte string, which is then the byte before, the pair
-      // array answers alone until a string of two or more bytes is found,
-      // a run of clear or set bytes starts (the array holds marks there) or
-      // the new code changes the width or fills the table (the step below
-      // from `stop` on). In noise nearly every byte comes through here.
-      const std::uint8_t* const stop = s + std::min<std::size_t>(static_cast<std::size_t>(end - s), threshold - next);
-      // The byte before and the byte, as one big-endian pair.
-      auto pair_at = [](const std::uint8_t* at) {
-        std::uint16_t v;
-        std::memcpy(&v, at - 1, 2);
-        if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap16(v);
-        return std::uint32_t{v};
-      };
-      // A new pair: its code, and the byte before goes out.
-      auto add = [&](std::uint32_t where) {
-        arrays[where] = static_cast<std::uint16_t>(next);
-        place[next] = where;
-        ++next;
-        *out++ = static_cast<std::uint16_t>(where >> 8);
-      };
-      // Two bytes a turn, then the last one.
-      for (; s + 1 < stop; s += 2) {
-        const std::uint32_t first = pair_at(s);
-        if (place[arrays[first]] == first) break;
-        add(first);
-        const std::uint32_t second = pair_at(s + 1);
-        if (place[arrays[second]] == second) {
-          ++s;
-          break;
-        }
-        add(second);
-      }
-      if (s + 1 == stop) {
-        if (const std::uint32_t where = pair_at(s); place[arrays[where]] != where) {
-          add(where);
-          ++s;
-        }
-      }
-      if (s < stop) {
-        if (const unsigned found = arrays[pair_at(s)]; found >= kFirstFree) {
-          p = found;
-          ++s;
-          // In noise the byte after a pair seldom makes a known string:
-          // straight to the hash and back to the pairs. The codes made
-          // since `stop` was set are fewer than the bytes taken, so this
-          // one neither changes the width nor fills the table.
-          if (s < stop) {
-            if (const unsigned c = *s; static_cast<std::uint8_t>(c + 1) > 1) {
-              const std::uint32_t key = (p << 8) | c;
-              std::size_t slot;
-              if (const std::uint32_t e = probe(key, slot)) {
-                p = e & 0xFFF;
-              } else {
-                slots[slot] = (key << 12) | next;
-                m_hash_taken[m_hash_count++] = static_cast<std::uint16_t>(slot);
-                place[next] = kInHash | static_cast<std::uint32_t>(slot);
-                ++next;
-                *out++ = static_cast<std::uint16_t>(p);
-                p = c;
-              }
-              ++s;
-            }
-          }
-          continue;
-        }
-      }
-      p = s[-1];  // and a run mark leaves the byte to the step below
-      if (s == end) break;
-    }
-    // One byte, any prefix.
     const unsigned c = *s++;
-    std::uint32_t where;  // where the string p + c is held or goes
-    Runs* runs = nullptr;
-    if (static_cast<std::uint8_t>(c + 1) > 1) {
-      if (p < 256) {
-        where = (p << 8) | c;
-        if (const unsigned code = arrays[where]; place[code] == where) {
-          p = code;
-          continue;
-        }
-        if (next < kMaxCodes) arrays[where] = static_cast<std::uint16_t>(next);
-      } else {
-        const std::uint32_t key = (p << 8) | c;
-        std::size_t slot;
-        if (const std::uint32_t e = probe(key, slot)) {
-          p = e & 0xFFF;
-          continue;
-        }
-        where = kInHash | static_cast<std::uint32_t>(slot);
-        if (next < kMaxCodes) {
-          slots[slot] = (key << 12) | next;
-          m_hash_taken[m_hash_count++] = static_cast<std::uint16_t>(slot);
-        }
-      }
-    } else {
-      // A clear or set byte: runs of them are most of any bitmap. From a
-      // string of the run's byte alone, one jump over as much of the run
-      // as the table has.
-      runs = c == 0x00 ? &m_clear_runs : &m_set_runs;
-      if (const unsigned length = runs->length_of_code[p]; length && length < runs->longest) {
-        const std::size_t most = std::min<std::size_t>(runs->longest - length, static_cast<std::size_t>(end - s) + 1);
+    if (run_of[p] == c + 1) {
+      // A run of clear or set bytes, p a string of its byte alone: one
+      // jump over as much of the run as the table has.
+      Runs& runs = c ? m_set_runs : m_clear_runs;
+      const unsigned length = runs.length_of_code[p];
+      if (length < runs.longest) {
+        const std::size_t most = std::min<std::size_t>(runs.longest - length, static_cast<std::size_t>(end - s) + 1);
         // m: how many bytes from c on are c, at most `most`; eight at a time.
         std::size_t m = 1;
         const std::uint64_t all_c = c ? ~std::uint64_t{0} : 0;
@@ -424,35 +413,62 @@ void VlzCoder::row(const std::uint8_t* bytes, std::size_t n) {
           }
           m += 8;
         }
-        p = runs->code_of_length[length + m];
+        p = runs.code_of_length[length + m];
         s += m - 1;
         continue;
       }
-      where = p < 256 ? (p << 8) | c : kPairs + (c ? kMaxCodes : 0) + p;
-      // The run marks stay: a run's byte after itself is not in the table
-      // when the jump above did not take it.
-      if (p != c) {
-        if (const unsigned code = arrays[where]; place[code] == where) {
-          p = code;
-          continue;
-        }
-        if (next < kMaxCodes) arrays[where] = static_cast<std::uint16_t>(next);
+      // The run one longer than the longest so far: the new code is
+      // reached through the run alone.
+      if (next < kMaxCodes) {
+        place[next] = kNowhere;
+        run_of[next] = static_cast<std::uint16_t>(c + 1);
+        ++runs.longest;
+        runs.code_of_length[runs.longest] = static_cast<std::uint16_t>(next);
+        runs.length_of_code[next] = static_cast<std::uint16_t>(runs.longest);
+      }
+    } else if (p < 256) {
+      const std::uint32_t where = (p << 8) | c;
+      if (const unsigned code = pairs[where]; place[code] == where) {
+        p = code;
+        continue;
+      }
+      if (next < kMaxCodes) {
+        pairs[where] = static_cast<std::uint16_t>(next);
+        place[next] = where;
+        run_of[next] = 0;
+      }
+    } else {
+      const std::uint32_t key = (p << 8) | c;
+      // slot_of(key), with the byte's part of the product apart from the
+      // prefix's: the walk waits for p alone.
+      std::size_t slot = (p * (0x9E3779B1u << 8) + c * 0x9E3779B1u) >> (32 - kHashBits);
+      std::uint32_t e = slots[slot];
+      if ((e >> 12) == key) {
+        p = e & 0xFFF;
+        continue;
+      }
+      while (e != 0) {
+        slot = (slot + 1) & (kHashSlots - 1);
+        e = slots[slot];
+        if ((e >> 12) == key) break;
+      }
+      if (e != 0) {
+        p = e & 0xFFF;
+        continue;
+      }
+      if (next < kMaxCodes) {
+        slots[slot] = (key << 12) | next;
+        m_hash_taken[m_hash_count++] = static_cast<std::uint16_t>(slot);
+        place[next] = kInHash | static_cast<std::uint32_t>(slot);
+        run_of[next] = 0;
       }
     }
     // Not in the table: the prefix goes out and (room permitting) the
-    // string prefix + c becomes the next code.
+    // string prefix + c became the next code.
     const unsigned assigned = next;
-    if (next < kMaxCodes) {
-      place[next] = where;
-      // A run one longer than the longest so far.
-      if (runs && runs->length_of_code[p] == runs->longest) {
-        ++runs->longest;
-        runs->code_of_length[runs->longest] = static_cast<std::uint16_t>(next);
-        runs->length_of_code[next] = static_cast<std::uint16_t>(runs->longest);
-      }
-      ++next;
-    }
+    next += next < kMaxCodes;
     *out++ = static_cast<std::uint16_t>(p);
+    const bool noisy = p < 256;
     if (assigned >= threshold) {
       // The codes so far go out at the old width.
       if (m_width < 12) {
@@ -474,6 +490,14 @@ void VlzCoder::row(const std::uint8_t* bytes, std::size_t n) {
       out = codes;
     }
     p = c;
+    if (noisy && s < end) {
+      // A single byte went out, as nearly all do in noise: the pairs
+      // loop takes the bytes after it.
+      const std::uint8_t* const stop = s + std::min<std::size_t>(static_cast<std::size_t>(end - s), threshold - next);
+      unsigned found;
+      s = new_pairs(s, stop, next, out, found);
+      p = found ? found : s[-1];
+    }
   }
   pack(codes, static_cast<std::size_t>(out - codes));
   m_p = p;
