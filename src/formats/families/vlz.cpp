@@ -389,6 +389,7 @@ void VlzCoder::row(const std::uint8_t* bytes, std::size_t n) {
   std::uint16_t* const codes = m_codes.data();
   std::uint16_t* out = codes;
   unsigned p = m_p, next = m_next, threshold = m_threshold;
+  unsigned last_out = kClear;  // the last code out in this row
 
   while (s < end) {
     const unsigned c = *s++;
@@ -468,7 +469,9 @@ void VlzCoder::row(const std::uint8_t* bytes, std::size_t n) {
     const unsigned assigned = next;
     next += next < kMaxCodes;
     *out++ = static_cast<std::uint16_t>(p);
-    const bool noisy = p < 256;
+    // Two single bytes out in a row: noise, most likely.
+    const bool noisy = (p | last_out) < 256;
+    last_out = p;
     if (assigned >= threshold) {
       // The codes so far go out at the old width.
       if (m_width < 12) {
