@@ -4,6 +4,8 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -157,14 +159,16 @@ class VlzCoder {
     // The pair array's run marks: the clear and end codes, never strings,
     // stand at 00 00 and FF FF (and a clear leaves them), so the pair loop
     // stops where a run of clear or set bytes starts.
-    m_pairs[0x0000] = kClear;
-    m_place[kClear] = 0x0000;
-    m_pairs[0xFFFF] = kEnd;
-    m_place[kEnd] = 0xFFFF;
+    Tables& t = *m_tables;
+    std::fill(std::begin(t.place), std::end(t.place), kNowhere);
+    t.pairs[0x0000] = kClear;
+    t.place[kClear] = 0x0000;
+    t.pairs[0xFFFF] = kEnd;
+    t.place[kEnd] = 0xFFFF;
     m_codes[0] = kClear;
     pack(m_codes.data(), 1);
-    m_run_of[0x00] = 0x01;
-    m_run_of[0xFF] = 0x100;
+    t.run_of[0x00] = 0x01;
+    t.run_of[0xFF] = 0x100;
   }
 
   // Codes the bytes of one row.
@@ -186,8 +190,14 @@ class VlzCoder {
 
  private:
   // Out of line: its registers would crowd the walk's in row().
-  [[gnu::noinline]] const std::uint8_t* new_pairs(const std::uint8_t* s, const std::uint8_t* stop, unsigned& next,
-                                                  std::uint16_t*& out, unsigned& found);
+  struct PairsEnd {
+    const std::uint8_t* s;
+    unsigned next;
+    std::uint16_t* out;
+    unsigned found;
+  };
+  [[gnu::noinline]] PairsEnd new_pairs(const std::uint8_t* s, const std::uint8_t* stop, unsigned next,
+                                       std::uint16_t* out);
   // Codes all m_width bits wide into the buffer.
   void pack(const std::uint16_t* codes, std::size_t n) {
     switch (m_width) {
@@ -263,18 +273,25 @@ class VlzCoder {
     }
   }
 
-  // The pairs with a one-byte prefix, by (prefix << 8 | byte).
-  std::vector<std::uint16_t> m_pairs = std::vector<std::uint16_t>(kPairs, 0);
-  std::vector<std::uint32_t> m_hash = std::vector<std::uint32_t>(kHashSlots, 0);
-  std::vector<std::uint16_t> m_hash_taken = std::vector<std::uint16_t>(kMaxCodes, 0);
+  // The tables in one block, so that the walk reaches every one of them
+  // from one register.
+  struct Tables {
+    // The pairs with a one-byte prefix, by (prefix << 8 | byte).
+    std::uint16_t pairs[kPairs];
+    // The hash, and the slots taken since the last clear.
+    std::uint32_t slots[kHashSlots];
+    std::uint16_t taken[kMaxCodes];
+    // Where each code in use is held: an index into the pairs, or
+    // kInHash | slot; kNowhere for the roots, the runs and the codes not
+    // in use (the marks aside).
+    std::uint32_t place[kMaxCodes];
+    // Each code's run byte + 1 when it is a run of clear or set bytes,
+    // else 0.
+    std::uint16_t run_of[kMaxCodes];
+  };
+  std::unique_ptr<Tables> m_tables = std::make_unique<Tables>();  // zeroed
   std::size_t m_hash_count = 0;
-  // Where each code in use is held: an index into the pairs, or
-  // kInHash | slot; kNowhere for the roots, the runs and the codes not in
-  // use (the marks aside).
-  std::vector<std::uint32_t> m_place = std::vector<std::uint32_t>(kMaxCodes, kNowhere);
   Runs m_clear_runs{0x00}, m_set_runs{0xFF};
-  // Each code's run byte + 1 when it is a run of clear or set bytes, else 0.
-  std::vector<std::uint16_t> m_run_of = std::vector<std::uint16_t>(kMaxCodes, 0);
 
   unsigned m_width = 9, m_threshold = 512, m_next = kFirstFree;
   bool m_have_prefix = false;
@@ -292,13 +309,10 @@ class VlzCoder {
 // starts (the array holds marks there; `found` 0) or the new code would
 // change the width or fill the table (at `stop`). In noise nearly every
 // byte comes through here.
-const std::uint8_t* VlzCoder::new_pairs(const std::uint8_t* s, const std::uint8_t* stop, unsigned& next_code,
-                                        std::uint16_t*& out_codes, unsigned& found) {
-  std::uint16_t* const pairs = m_pairs.data();
-  std::uint32_t* const place = m_place.data();
-  std::uint16_t* const run_of = m_run_of.data();
-  unsigned next = next_code;
-  std::uint16_t* out = out_codes;
+VlzCoder::PairsEnd VlzCoder::new_pairs(const std::uint8_t* s, const std::uint8_t* stop, unsigned next,
+                                       std::uint16_t* out) {
+  Tables& t = *m_tables;
+  unsigned found = 0;
   // The byte before and the byte, as one big-endian pair.
   auto pair_at = [](const std::uint8_t* at) {
     std::uint16_t v;
@@ -308,35 +322,34 @@ const std::uint8_t* VlzCoder::new_pairs(const std::uint8_t* s, const std::uint8_
   };
   // A new pair: its code, and the byte before goes out.
   auto add = [&](std::uint32_t where) {
-    pairs[where] = static_cast<std::uint16_t>(next);
-    place[next] = where;
-    run_of[next] = 0;
+    t.pairs[where] = static_cast<std::uint16_t>(next);
+    t.place[next] = where;
+    t.run_of[next] = 0;
     ++next;
     *out++ = static_cast<std::uint16_t>(where >> 8);
   };
-  std::uint32_t* const slots = m_hash.data();
   for (;;) {
     // Two bytes a turn, then the last one.
     for (; s + 1 < stop; s += 2) {
       const std::uint32_t first = pair_at(s);
-      if (place[pairs[first]] == first) break;
+      if (t.place[t.pairs[first]] == first) break;
       add(first);
       const std::uint32_t second = pair_at(s + 1);
-      if (place[pairs[second]] == second) {
+      if (t.place[t.pairs[second]] == second) {
         ++s;
         break;
       }
       add(second);
     }
     if (s + 1 == stop) {
-      if (const std::uint32_t where = pair_at(s); place[pairs[where]] != where) {
+      if (const std::uint32_t where = pair_at(s); t.place[t.pairs[where]] != where) {
         add(where);
         ++s;
       }
     }
     found = 0;
     if (s >= stop) break;
-    const unsigned code = pairs[pair_at(s)];
+    const unsigned code = t.pairs[pair_at(s)];
     if (code < kFirstFree) break;
     found = code;
     ++s;
@@ -348,28 +361,26 @@ const std::uint8_t* VlzCoder::new_pairs(const std::uint8_t* s, const std::uint8_
     const unsigned c = *s;
     const std::uint32_t key = (code << 8) | c;
     std::size_t slot = slot_of(key);
-    std::uint32_t e = slots[slot];
+    std::uint32_t e = t.slots[slot];
     while (e != 0 && (e >> 12) != key) {
       slot = (slot + 1) & (kHashSlots - 1);
-      e = slots[slot];
+      e = t.slots[slot];
     }
     if (e != 0) {
       found = e & 0xFFF;
       ++s;
       break;
     }
-    slots[slot] = (key << 12) | next;
-    m_hash_taken[m_hash_count++] = static_cast<std::uint16_t>(slot);
-    place[next] = kInHash | static_cast<std::uint32_t>(slot);
-    run_of[next] = 0;
+    t.slots[slot] = (key << 12) | next;
+    t.taken[m_hash_count++] = static_cast<std::uint16_t>(slot);
+    t.place[next] = kInHash | static_cast<std::uint32_t>(slot);
+    t.run_of[next] = 0;
     ++next;
     *out++ = static_cast<std::uint16_t>(code);
     found = 0;
     ++s;
   }
-  next_code = next;
-  out_codes = out;
-  return s;
+  return {s, next, out, found};
 }
 
 void VlzCoder::row(const std::uint8_t* bytes, std::size_t n) {
@@ -382,10 +393,7 @@ void VlzCoder::row(const std::uint8_t* bytes, std::size_t n) {
   }
   // The state lives in locals so that the stores into the tables do not
   // make the compiler reload it.
-  std::uint16_t* const pairs = m_pairs.data();
-  std::uint32_t* const slots = m_hash.data();
-  std::uint32_t* const place = m_place.data();
-  std::uint16_t* const run_of = m_run_of.data();
+  Tables& t = *m_tables;
   std::uint16_t* const codes = m_codes.data();
   std::uint16_t* out = codes;
   unsigned p = m_p, next = m_next, threshold = m_threshold;
@@ -393,7 +401,7 @@ void VlzCoder::row(const std::uint8_t* bytes, std::size_t n) {
 
   while (s < end) {
     const unsigned c = *s++;
-    if (run_of[p] == c + 1) {
+    if (t.run_of[p] == c + 1) {
       // A run of clear or set bytes, p a string of its byte alone: one
       // jump over as much of the run as the table has.
       Runs& runs = c ? m_set_runs : m_clear_runs;
@@ -421,36 +429,36 @@ void VlzCoder::row(const std::uint8_t* bytes, std::size_t n) {
       // The run one longer than the longest so far: the new code is
       // reached through the run alone.
       if (next < kMaxCodes) {
-        place[next] = kNowhere;
-        run_of[next] = static_cast<std::uint16_t>(c + 1);
+        t.place[next] = kNowhere;
+        t.run_of[next] = static_cast<std::uint16_t>(c + 1);
         ++runs.longest;
         runs.code_of_length[runs.longest] = static_cast<std::uint16_t>(next);
         runs.length_of_code[next] = static_cast<std::uint16_t>(runs.longest);
       }
     } else if (p < 256) {
       const std::uint32_t where = (p << 8) | c;
-      if (const unsigned code = pairs[where]; place[code] == where) {
+      if (const unsigned code = t.pairs[where]; t.place[code] == where) {
         p = code;
         continue;
       }
       if (next < kMaxCodes) {
-        pairs[where] = static_cast<std::uint16_t>(next);
-        place[next] = where;
-        run_of[next] = 0;
+        t.pairs[where] = static_cast<std::uint16_t>(next);
+        t.place[next] = where;
+        t.run_of[next] = 0;
       }
     } else {
       const std::uint32_t key = (p << 8) | c;
       // slot_of(key), with the byte's part of the product apart from the
       // prefix's: the walk waits for p alone.
       std::size_t slot = (p * (0x9E3779B1u << 8) + c * 0x9E3779B1u) >> (32 - kHashBits);
-      std::uint32_t e = slots[slot];
+      std::uint32_t e = t.slots[slot];
       if ((e >> 12) == key) {
         p = e & 0xFFF;
         continue;
       }
       while (e != 0) {
         slot = (slot + 1) & (kHashSlots - 1);
-        e = slots[slot];
+        e = t.slots[slot];
         if ((e >> 12) == key) break;
       }
       if (e != 0) {
@@ -458,10 +466,10 @@ void VlzCoder::row(const std::uint8_t* bytes, std::size_t n) {
         continue;
       }
       if (next < kMaxCodes) {
-        slots[slot] = (key << 12) | next;
-        m_hash_taken[m_hash_count++] = static_cast<std::uint16_t>(slot);
-        place[next] = kInHash | static_cast<std::uint32_t>(slot);
-        run_of[next] = 0;
+        t.slots[slot] = (key << 12) | next;
+        t.taken[m_hash_count++] = static_cast<std::uint16_t>(slot);
+        t.place[next] = kInHash | static_cast<std::uint32_t>(slot);
+        t.run_of[next] = 0;
       }
     }
     // Not in the table: the prefix goes out and (room permitting) the
@@ -484,8 +492,8 @@ void VlzCoder::row(const std::uint8_t* bytes, std::size_t n) {
         m_width = 9;
         threshold = 512;
         next = kFirstFree;
-        std::fill(place + kFirstFree, place + kMaxCodes, kNowhere);
-        for (std::size_t k = 0; k < m_hash_count; ++k) slots[m_hash_taken[k]] = 0;
+        std::fill(t.place + kFirstFree, t.place + kMaxCodes, kNowhere);
+        for (std::size_t k = 0; k < m_hash_count; ++k) t.slots[t.taken[k]] = 0;
         m_hash_count = 0;
         m_clear_runs.reset();
         m_set_runs.reset();
@@ -497,9 +505,11 @@ void VlzCoder::row(const std::uint8_t* bytes, std::size_t n) {
       // A single byte went out, as nearly all do in noise: the pairs
       // loop takes the bytes after it.
       const std::uint8_t* const stop = s + std::min<std::size_t>(static_cast<std::size_t>(end - s), threshold - next);
-      unsigned found;
-      s = new_pairs(s, stop, next, out, found);
-      p = found ? found : s[-1];
+      const PairsEnd e = new_pairs(s, stop, next, out);
+      s = e.s;
+      next = e.next;
+      out = e.out;
+      p = e.found ? e.found : s[-1];
     }
   }
   pack(codes, static_cast<std::size_t>(out - codes));
