@@ -117,9 +117,27 @@ constexpr std::uint32_t kPairs = 256 * 256;
 constexpr std::uint32_t kInHash = 0x80000000u;  // a place in the hash, not in the arrays
 constexpr std::uint32_t kNowhere = 0xFFFFFFFFu;
 
-// Fibonacci hashing of the (prefix, byte) key: neighbouring keys land far
-// apart, so probe runs stay short.
-inline std::size_t slot_of(std::uint32_t key) { return (key * 0x9E3779B1u) >> (32 - kHashBits); }
+// The slot of (prefix, byte): the prefix code spread over the slot bits,
+// XOR a fixed random pattern for the byte. The walk waits for the prefix
+// alone, and from it the slot is a shift and an XOR away (a multiply would
+// take three times as long); the byte's pattern is looked up while the
+// walk is still on the byte before.
+constexpr std::array<std::uint16_t, 256> kByteScatter = [] {
+  std::array<std::uint16_t, 256> t{};
+  std::uint32_t x = 0x9E3779B9u;  // xorshift32
+  for (auto& v : t) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    v = static_cast<std::uint16_t>(x >> 7);
+  }
+  return t;
+}();
+static_assert(kHashBits >= 12);
+inline std::size_t slot_of(std::uint32_t p, std::uint32_t c) {
+  return ((p << (kHashBits - 12)) ^ kByteScatter[c]) & (kHashSlots - 1);
+}
+inline std::size_t slot_of(std::uint32_t key) { return slot_of(key >> 8, key & 0xFF); }
 
 inline void store_le64(std::uint8_t* p, std::uint64_t v) {
   if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
@@ -448,9 +466,7 @@ void VlzCoder::row(const std::uint8_t* bytes, std::size_t n) {
       }
     } else {
       const std::uint32_t key = (p << 8) | c;
-      // slot_of(key), with the byte's part of the product apart from the
-      // prefix's: the walk waits for p alone.
-      std::size_t slot = (p * (0x9E3779B1u << 8) + c * 0x9E3779B1u) >> (32 - kHashBits);
+      std::size_t slot = slot_of(p, c);
       std::uint32_t e = t.slots[slot];
       if ((e >> 12) == key) {
         p = e & 0xFFF;
