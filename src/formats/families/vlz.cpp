@@ -129,14 +129,13 @@ constexpr std::array<std::uint16_t, 256> kByteScatter = [] {
     x ^= x << 13;
     x ^= x >> 17;
     x ^= x << 5;
-    v = static_cast<std::uint16_t>(x >> 7);
+    v = static_cast<std::uint16_t>((x >> 7) & (kHashSlots - 1));
   }
   return t;
 }();
 static_assert(kHashBits >= 12);
-inline std::size_t slot_of(std::uint32_t p, std::uint32_t c) {
-  return ((p << (kHashBits - 12)) ^ kByteScatter[c]) & (kHashSlots - 1);
-}
+// p below 4096, so no mask.
+inline std::size_t slot_of(std::uint32_t p, std::uint32_t c) { return (p << (kHashBits - 12)) ^ kByteScatter[c]; }
 inline std::size_t slot_of(std::uint32_t key) { return slot_of(key >> 8, key & 0xFF); }
 
 inline void store_le64(std::uint8_t* p, std::uint64_t v) {
@@ -294,11 +293,12 @@ class VlzCoder {
   // The tables in one block, so that the walk reaches every one of them
   // from one register.
   struct Tables {
-    // The pairs with a one-byte prefix, by (prefix << 8 | byte).
-    std::uint16_t pairs[kPairs];
-    // The hash, and the slots taken since the last clear.
+    // The hash (first: its slots need no offset), and the slots taken
+    // since the last clear.
     std::uint32_t slots[kHashSlots];
     std::uint16_t taken[kMaxCodes];
+    // The pairs with a one-byte prefix, by (prefix << 8 | byte).
+    std::uint16_t pairs[kPairs];
     // Where each code in use is held: an index into the pairs, or
     // kInHash | slot; kNowhere for the roots, the runs and the codes not
     // in use (the marks aside).
