@@ -91,21 +91,21 @@ class VlzReader final : public Reader {
 
 // ---------------------------------------------------------------- writing
 
-// The coder's dictionary, in three parts by the (prefix, byte) pair it
-// looks up; together they assign exactly the codes of the format's plain
-// greedy coder:
-//  - a run: a string of one clear (0x00) or set (0xFF) byte repeated and
-//    that byte. The code of every run length the table holds, so inside a
-//    run the walk jumps straight to the longest string the run and the
-//    table allow;
-//  - any other pair with a prefix of one byte: a 256 x 256 array of codes
-//    (the pairs most strings start with, and about all of them in noise);
-//  - any other pair: an open-addressed hash of packed entries
+// The coder's dictionary: one lookup a byte, in one of two tables chosen by
+// the prefix alone, and together they assign exactly the codes of the
+// format's plain greedy coder:
+//  - a prefix of one byte: a 256 x 256 array of codes (the pairs most
+//    strings start with, and about all of them in noise);
+//  - a longer prefix: an open-addressed hash of packed entries
 //    (prefix << 20) | (byte << 12) | code; codes are at least 258, so 0 is
 //    an empty slot.
-// One lookup a byte, whatever the byte: which part answers depends on the
-// prefix alone (a branch on the byte itself, clear, set or other, is as
-// good as random on a page of text and costs more than the lookup).
+// A run (a string of one clear (0x00) or set (0xFF) byte repeated) and its
+// own byte find a mark in place of a code: the clear or end code, never a
+// string. The walk then jumps with the code of every run length the table
+// holds straight to the longest string the run and the table allow. Runs
+// are most of any bitmap; the marks keep the test for them off every
+// other byte (a branch on the byte itself, clear, set or other, is as good
+// as random on a page of text).
 // Every code in use remembers the one place that holds it. The array is
 // never emptied: a code found in it counts only when its place is where
 // it was found, so a clear only forgets the 4 K places (in noise the table
@@ -184,8 +184,6 @@ class VlzCoder {
     t.place[kEnd] = 0xFFFF;
     m_codes[0] = kClear;
     pack(m_codes.data(), 1);
-    t.run_of[0x00] = 0x01;
-    t.run_of[0xFF] = 0x100;
   }
 
   // Codes the bytes of one row.
@@ -303,9 +301,6 @@ class VlzCoder {
     // kInHash | slot; kNowhere for the roots, the runs and the codes not
     // in use (the marks aside).
     std::uint32_t place[kMaxCodes];
-    // Each code's run byte + 1 when it is a run of clear or set bytes,
-    // else 0.
-    std::uint16_t run_of[kMaxCodes];
   };
   std::unique_ptr<Tables> m_tables = std::make_unique<Tables>();  // zeroed
   std::size_t m_hash_count = 0;
@@ -342,7 +337,6 @@ VlzCoder::PairsEnd VlzCoder::new_pairs(const std::uint8_t* s, const std::uint8_t
   auto add = [&](std::uint32_t where) {
     t.pairs[where] = static_cast<std::uint16_t>(next);
     t.place[next] = where;
-    t.run_of[next] = 0;
     ++next;
     *out++ = static_cast<std::uint16_t>(where >> 8);
   };
@@ -392,7 +386,6 @@ VlzCoder::PairsEnd VlzCoder::new_pairs(const std::uint8_t* s, const std::uint8_t
     t.slots[slot] = (key << 12) | next;
     t.taken[m_hash_count++] = static_cast<std::uint16_t>(slot);
     t.place[next] = kInHash | static_cast<std::uint32_t>(slot);
-    t.run_of[next] = 0;
     ++next;
     *out++ = static_cast<std::uint16_t>(code);
     found = 0;
@@ -419,7 +412,45 @@ void VlzCoder::row(const std::uint8_t* bytes, std::size_t n) {
 
   while (s < end) {
     const unsigned c = *s++;
-    if (t.run_of[p] == c + 1) {
+    // The code of p + c, or a run mark when p is a run of clear or set
+    // bytes and c is its byte.
+    unsigned found;
+    if (p < 256) {
+      const std::uint32_t where = (p << 8) | c;
+      found = t.pairs[where];
+      if (t.place[found] != where) {
+        if (next < kMaxCodes) {
+          t.pairs[where] = static_cast<std::uint16_t>(next);
+          t.place[next] = where;
+        }
+        goto new_string;
+      }
+    } else {
+      const std::uint32_t key = (p << 8) | c;
+      std::size_t slot = slot_of(p, c);
+      std::uint32_t e = t.slots[slot];
+      if ((e >> 12) != key) {
+        while (e != 0) {
+          slot = (slot + 1) & (kHashSlots - 1);
+          e = t.slots[slot];
+          if ((e >> 12) == key) break;
+        }
+        if (e == 0) {
+          if (next < kMaxCodes) {
+            t.slots[slot] = (key << 12) | next;
+            t.taken[m_hash_count++] = static_cast<std::uint16_t>(slot);
+            t.place[next] = kInHash | static_cast<std::uint32_t>(slot);
+          }
+          goto new_string;
+        }
+      }
+      found = e & 0xFFF;
+    }
+    if (found >= kFirstFree) {
+      p = found;
+      continue;
+    }
+    {
       // A run of clear or set bytes, p a string of its byte alone: one
       // jump over as much of the run as the table has.
       Runs& runs = c ? m_set_runs : m_clear_runs;
@@ -444,50 +475,21 @@ void VlzCoder::row(const std::uint8_t* bytes, std::size_t n) {
         s += m - 1;
         continue;
       }
-      // The run one longer than the longest so far: the new code is
-      // reached through the run alone.
+      // The run one longer than the longest so far: its mark goes in the
+      // hash, under the new code and the run's byte.
       if (next < kMaxCodes) {
         t.place[next] = kNowhere;
-        t.run_of[next] = static_cast<std::uint16_t>(c + 1);
         ++runs.longest;
         runs.code_of_length[runs.longest] = static_cast<std::uint16_t>(next);
         runs.length_of_code[next] = static_cast<std::uint16_t>(runs.longest);
-      }
-    } else if (p < 256) {
-      const std::uint32_t where = (p << 8) | c;
-      if (const unsigned code = t.pairs[where]; t.place[code] == where) {
-        p = code;
-        continue;
-      }
-      if (next < kMaxCodes) {
-        t.pairs[where] = static_cast<std::uint16_t>(next);
-        t.place[next] = where;
-        t.run_of[next] = 0;
-      }
-    } else {
-      const std::uint32_t key = (p << 8) | c;
-      std::size_t slot = slot_of(p, c);
-      std::uint32_t e = t.slots[slot];
-      if ((e >> 12) == key) {
-        p = e & 0xFFF;
-        continue;
-      }
-      while (e != 0) {
-        slot = (slot + 1) & (kHashSlots - 1);
-        e = t.slots[slot];
-        if ((e >> 12) == key) break;
-      }
-      if (e != 0) {
-        p = e & 0xFFF;
-        continue;
-      }
-      if (next < kMaxCodes) {
-        t.slots[slot] = (key << 12) | next;
+        const std::uint32_t key = (next << 8) | c;
+        std::size_t slot = slot_of(next, c);
+        while (t.slots[slot] != 0) slot = (slot + 1) & (kHashSlots - 1);
+        t.slots[slot] = (key << 12) | (c ? kEnd : kClear);
         t.taken[m_hash_count++] = static_cast<std::uint16_t>(slot);
-        t.place[next] = kInHash | static_cast<std::uint32_t>(slot);
-        t.run_of[next] = 0;
       }
     }
+  new_string:
     // Not in the table: the prefix goes out and (room permitting) the
     // string prefix + c became the next code.
     const unsigned assigned = next;
