@@ -411,11 +411,10 @@ void VlzCoder::row(const std::uint8_t* bytes, std::size_t n) {
   unsigned last_out = kClear;  // the last code out in this row
 
   while (s < end) {
-    const unsigned c = *s++;
-    // The code of p + c, or a run mark when p is a run of clear or set
-    // bytes and c is its byte.
-    unsigned found;
+    unsigned c, found;
     if (p < 256) {
+      // A string's first step: the pair of its first byte and c.
+      c = *s++;
       const std::uint32_t where = (p << 8) | c;
       found = t.pairs[where];
       if (t.place[found] != where) {
@@ -425,7 +424,14 @@ void VlzCoder::row(const std::uint8_t* bytes, std::size_t n) {
         }
         goto new_string;
       }
-    } else {
+      if (found < kFirstFree) goto run;
+      p = found;
+    }
+    // The string's further steps, through the hash, until it ends (or
+    // the row does).
+    for (;;) {
+      if (s == end) goto row_end;
+      c = *s++;
       const std::uint32_t key = (p << 8) | c;
       std::size_t slot = slot_of(p, c);
       std::uint32_t e = t.slots[slot];
@@ -445,11 +451,10 @@ void VlzCoder::row(const std::uint8_t* bytes, std::size_t n) {
         }
       }
       found = e & 0xFFF;
-    }
-    if (found >= kFirstFree) {
+      if (found < kFirstFree) goto run;
       p = found;
-      continue;
     }
+  run:
     {
       // A run of clear or set bytes, p a string of its byte alone: one
       // jump over as much of the run as the table has.
@@ -530,6 +535,7 @@ void VlzCoder::row(const std::uint8_t* bytes, std::size_t n) {
       p = e.found ? e.found : s[-1];
     }
   }
+row_end:
   pack(codes, static_cast<std::size_t>(out - codes));
   m_p = p;
   m_next = next;
