@@ -436,10 +436,17 @@ void VlzCoder::row(const std::uint8_t* bytes, std::size_t n) {
       std::size_t slot = slot_of(p, c);
       std::uint32_t e = t.slots[slot];
       if ((e >> 12) != key) {
-        while (e != 0) {
+        // Not at home: most often the string is new and its home empty.
+        // The next slot is read along, and which of the two it takes is
+        // chosen without a branch (a string one slot on is rare, and both
+        // slots taken rarer still).
+        const std::size_t after = (slot + 1) & (kHashSlots - 1);
+        const std::uint32_t e_after = e != 0 ? t.slots[after] : 0;
+        slot = e != 0 ? after : slot;
+        e = e_after;
+        while (e != 0 && (e >> 12) != key) {
           slot = (slot + 1) & (kHashSlots - 1);
           e = t.slots[slot];
-          if ((e >> 12) == key) break;
         }
         if (e == 0) {
           if (next < kMaxCodes) {
