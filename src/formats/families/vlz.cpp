@@ -114,7 +114,7 @@ class VlzReader final : public Reader {
 constexpr unsigned kHashBits = 14;
 constexpr std::size_t kHashSlots = std::size_t{1} << kHashBits;  // under a quarter full at 3838 entries
 constexpr std::uint32_t kPairs = 256 * 256;
-constexpr std::uint32_t kInHash = 0x80000000u;  // a place in the hash, not in the arrays
+constexpr std::uint32_t kInHash = 0x80000000u;  // a place in the hash, not in the pair array
 constexpr std::uint32_t kNowhere = 0xFFFFFFFFu;
 
 // The slot of (prefix, byte): the prefix code spread over the slot bits,
@@ -174,8 +174,8 @@ class VlzCoder {
         // past flush_at, and the sixteen bytes the stores may reach beyond.
         m_buffer(flush_at + 3 * row_bytes + 32, 0) {
     // The pair array's run marks: the clear and end codes, never strings,
-    // stand at 00 00 and FF FF (and a clear leaves them), so the pair loop
-    // stops where a run of clear or set bytes starts.
+    // stand at 00 00 and FF FF (and a clear leaves them). The walk jumps
+    // over the run from there, and the pair loop stops there.
     Tables& t = *m_tables;
     std::fill(std::begin(t.place), std::end(t.place), kNowhere);
     t.pairs[0x0000] = kClear;
