@@ -52,6 +52,11 @@ class MappedRows final : public RowSource {
     ++m_rows_given;
     return true;
   }
+  bool rows_in_place() const override { return true; }
+  const std::uint8_t* next_row_in_place() override {
+    if (m_rows_given >= m_size.height) return nullptr;
+    return m_bytes + std::size_t{m_rows_given++} * m_size.width_bytes;
+  }
 
  private:
   const std::uint8_t* m_bytes;

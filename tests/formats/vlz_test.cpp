@@ -306,6 +306,39 @@ TEST(VlzTest, CoderMatchesThePlainReferenceOnLongRuns) {
   }
 }
 
+TEST(VlzTest, CopiedRowsAndRowsLentInPlaceGiveTheSameFile) {
+  // The writer codes rows where a source lends them and copies them from
+  // any other source (the page): the same file either way, across rows of
+  // noise, runs and text.
+  class CopiedRows final : public RowSource {
+   public:
+    explicit CopiedRows(const Bitmap& b) : m_rows(b) {}
+    PictureSize size() const override { return m_rows.size(); }
+    bool next_row(std::uint8_t* out) override { return m_rows.next_row(out); }
+
+   private:
+    BitmapRows m_rows;
+  };
+  Bitmap b = picture(217, 300);
+  b.bytes = bench::text_page(217 * 8, 300, 5);
+  std::uint32_t seed = 3;
+  for (std::size_t i = 0; i < 217 * 40; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    b.bytes[i] = static_cast<std::uint8_t>(seed >> 16);
+  }
+  ASSERT_TRUE(BitmapRows(b).rows_in_place());
+  const Bytes lent = encode(b);
+  auto writer = make_vlz_writer();
+  MemorySink sink;
+  CopiedRows rows(b);
+  WriteContext context;
+  context.file_name = "C:\\PICS\\TEST.VLZ";
+  ASSERT_TRUE(writer->write_header(sink, b.size(), context).ok());
+  ASSERT_TRUE(writer->write_body(sink, rows, context).ok());
+  EXPECT_TRUE(sink.bytes() == lent);
+  EXPECT_TRUE(decode(lent).bitmap.bytes == b.bytes);
+}
+
 TEST(VlzTest, NameBlockIsCutTo63Bytes) {
   Bitmap b = picture(1, 1);
   std::string name(100, 'N');

@@ -581,8 +581,12 @@ class VlzWriter final : public Writer {
       return ok;
     };
     ProgressSteps line_steps(context.progress, ProgressSteps::kLines);
-    for (std::uint32_t y = 0; rows.next_row(row.data()); ++y) {
-      coder.row(row.data(), row.size());
+    // Rows that lie in memory are coded where they lie.
+    const bool in_place = rows.rows_in_place();
+    for (std::uint32_t y = 0;; ++y) {
+      const std::uint8_t* bytes = row.data();
+      if (in_place ? (bytes = rows.next_row_in_place()) == nullptr : !rows.next_row(row.data())) break;
+      coder.row(bytes, row.size());
       if (coder.used() >= kFlushAt && !flush()) return WriteResult::output_failed();
       line_steps.reached(y + 1);
     }

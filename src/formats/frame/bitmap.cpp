@@ -100,6 +100,11 @@ bool BitmapRows::next_row(std::uint8_t* out) {
   return true;
 }
 
+const std::uint8_t* BitmapRows::next_row_in_place() {
+  if (m_next >= m_bitmap.height) return nullptr;
+  return m_bitmap.line(m_next++);
+}
+
 DecodedPicture decode_to_bitmap(Reader& reader, std::size_t header_length, ByteSource& source,
                                 Questions& questions, const ReadSettings& settings, core::DrawingSurface* drawing,
                                 SizeCheck size_check) {

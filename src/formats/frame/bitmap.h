@@ -64,6 +64,8 @@ class BitmapRows final : public RowSource {
   explicit BitmapRows(const Bitmap& bitmap) : m_bitmap(bitmap) {}
   PictureSize size() const override { return m_bitmap.size(); }
   bool next_row(std::uint8_t* out) override;
+  bool rows_in_place() const override { return true; }
+  const std::uint8_t* next_row_in_place() override;
 
  private:
   const Bitmap& m_bitmap;

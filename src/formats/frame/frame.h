@@ -262,6 +262,12 @@ class RowSource {
   virtual PictureSize size() const = 0;
   // Copies the next row (size().width_bytes bytes) into out; false after the last.
   virtual bool next_row(std::uint8_t* out) = 0;
+  // A source whose rows lie in memory as they are can lend them instead:
+  // the next row where it lies (taken, as by next_row), or nullptr after
+  // the last. A source that makes its rows lends none (nullptr at once), so
+  // a writer asks rows_in_place() first and copies with next_row otherwise.
+  virtual bool rows_in_place() const { return false; }
+  virtual const std::uint8_t* next_row_in_place() { return nullptr; }
 };
 
 class ByteSink {
