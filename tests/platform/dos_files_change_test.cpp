@@ -14,31 +14,12 @@
 #include <string>
 
 #include "platform/dos_files.h"
+#include "../support/scratch_dir.h"
 
 namespace veldra::platform {
 namespace {
 
 namespace fs = std::filesystem;
-
-class Scratch {
- public:
-  Scratch() {
-    std::string pattern = (fs::temp_directory_path() / "veldra-change-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a scratch folder");
-    m_path = pattern;
-    std::ofstream(m_path / "OLD.DAT") << "old";
-  }
-  ~Scratch() {
-    std::error_code ignored;
-    fs::remove_all(m_path, ignored);
-  }
-  Scratch(const Scratch&) = delete;
-  Scratch& operator=(const Scratch&) = delete;
-  const fs::path& path() const { return m_path; }
-
- private:
-  fs::path m_path;
-};
 
 int create_and_write(DosFiles& files, const char* name) {
   const int handle = files.create(name);
@@ -59,7 +40,8 @@ class DosFilesChange : public ::testing::TestWithParam<ChangeCase> {};
 
 TEST_P(DosFilesChange, IsReportedOnlyWhenAFileWasPutInPlaceOrDeleted) {
   const ChangeCase& c = GetParam();
-  Scratch dir;
+  test_support::ScratchDir dir;
+  std::ofstream(dir / "OLD.DAT") << "old";
   DosFiles files({{'C', dir.path()}});
   int changes = 0;
   files.on_change([&changes] { ++changes; });

@@ -4,6 +4,7 @@
 // errors, ordinary and critical, from the host or injected.
 
 #include "platform/dos_files.h"
+#include "../support/scratch_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -23,25 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
-
-class Scratch {
- public:
-  Scratch() {
-    std::string pattern = (fs::temp_directory_path() / "veldra-dos-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a scratch folder");
-    m_path = pattern;
-  }
-  ~Scratch() {
-    std::error_code ignored;
-    fs::remove_all(m_path, ignored);
-  }
-  Scratch(const Scratch&) = delete;
-  Scratch& operator=(const Scratch&) = delete;
-  const fs::path& path() const { return m_path; }
-
- private:
-  fs::path m_path;
-};
 
 void write_file(const fs::path& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary);
@@ -102,7 +84,7 @@ struct Handler {
 // Sizes and positions ---------------------------------------------------------
 
 TEST(DosFilesIo, SizeAndPositionFollowReadsAndSeeks) {
-  Scratch dir;
+  test_support::ScratchDir dir;
   write_file(dir.path() / "TEN.DAT", std::string("0123456789"));
   DosFiles files({{'C', dir.path()}});
   const int handle = files.open("C:\\TEN.DAT", Access::Read);
@@ -126,7 +108,7 @@ TEST(DosFilesIo, SizeAndPositionFollowReadsAndSeeks) {
 }
 
 TEST(DosFilesIo, CreatedFileGrowsAndReadsBack) {
-  Scratch dir;
+  test_support::ScratchDir dir;
   DosFiles files({{'C', dir.path()}});
   const int handle = files.create("OUT.BIN");
   ASSERT_NE(handle, 0);
@@ -146,7 +128,7 @@ TEST(DosFilesIo, CreatedFileGrowsAndReadsBack) {
 }
 
 TEST(DosFilesIo, ReadOnlyHandleRefusesWrites) {
-  Scratch dir;
+  test_support::ScratchDir dir;
   write_file(dir.path() / "A.DAT", std::string("abc"));
   DosFiles files({{'C', dir.path()}});
   const int handle = files.open("A.DAT", Access::Read);
@@ -172,7 +154,7 @@ const std::vector<std::string> kMixedNames = {"PIC.PCX",  "pic.pcx",   "README",
                                               "a.b.c",    "caf\xc3\xa9.txt", "longfile2.tiff"};
 
 TEST(DosFilesSearch, WildcardsMatchDosNamesAndAliases) {
-  Scratch dir;
+  test_support::ScratchDir dir;
   make_mixed_folder(dir.path(), kMixedNames);
   DosFiles files({{'C', dir.path()}});
   struct Case {
@@ -202,7 +184,7 @@ TEST(DosFilesSearch, WildcardsMatchDosNamesAndAliases) {
 }
 
 TEST(DosFilesSearch, AliasesAreTheSameWhateverOrderTheFilesWereMadeIn) {
-  Scratch first, second;
+  test_support::ScratchDir first, second;
   make_mixed_folder(first.path(), kMixedNames);
   std::vector<std::string> reversed(kMixedNames.rbegin(), kMixedNames.rend());
   make_mixed_folder(second.path(), reversed);
@@ -216,7 +198,7 @@ TEST(DosFilesSearch, AliasesAreTheSameWhateverOrderTheFilesWereMadeIn) {
 }
 
 TEST(DosFilesSearch, OpeningAnAliasOpensItsHostFile) {
-  Scratch dir;
+  test_support::ScratchDir dir;
   make_mixed_folder(dir.path(), kMixedNames);
   DosFiles files({{'C', dir.path()}});
   const std::vector<std::pair<std::string, std::string>> cases = {
@@ -234,7 +216,7 @@ TEST(DosFilesSearch, OpeningAnAliasOpensItsHostFile) {
 }
 
 TEST(DosFilesSearch, LongFolderNamesHaveAliasesToo) {
-  Scratch dir;
+  test_support::ScratchDir dir;
   fs::create_directory(dir.path() / "My Pictures");
   write_file(dir.path() / "My Pictures" / "cat.mac", std::string("meow"));
   DosFiles files({{'C', dir.path()}});
@@ -244,7 +226,7 @@ TEST(DosFilesSearch, LongFolderNamesHaveAliasesToo) {
 }
 
 TEST(DosFilesSearch, EntriesCarryDateAndSize) {
-  Scratch dir;
+  test_support::ScratchDir dir;
   write_file(dir.path() / "DATED.VLZ", pattern_bytes(1234, 0));
   std::tm when{};
   when.tm_year = 94;
@@ -273,7 +255,7 @@ TEST(DosFilesSearch, EntriesCarryDateAndSize) {
 // Paths that try to leave their drive -----------------------------------------
 
 TEST(DosFilesPaths, NothingResolvesOutsideTheDrive) {
-  Scratch top;
+  test_support::ScratchDir top;
   const fs::path drive = top.path() / "drive";
   const fs::path outside = top.path() / "outside";
   fs::create_directories(drive / "SUB");
@@ -322,7 +304,7 @@ TEST(DosFilesPaths, NothingResolvesOutsideTheDrive) {
 // Created files replace the old one only when finished ------------------------
 
 TEST(DosFilesCreate, OldFileStaysUntilTheNewOneIsClosed) {
-  Scratch dir;
+  test_support::ScratchDir dir;
   write_file(dir.path() / "PIC.VLZ", std::string("old"));
   DosFiles files({{'C', dir.path()}});
   const int handle = files.create("PIC.VLZ");
@@ -337,7 +319,7 @@ TEST(DosFilesCreate, OldFileStaysUntilTheNewOneIsClosed) {
 }
 
 TEST(DosFilesCreate, NewNamesAreStoredTheWayDosWouldStoreThem) {
-  Scratch dir;
+  test_support::ScratchDir dir;
   DosFiles files({{'C', dir.path()}});
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"new.pcx", "NEW.PCX"}, {"LONGFILENAME.TIFF", "LONGFILE.TIF"}, {"NOEXT.", "NOEXT"}};
@@ -363,7 +345,7 @@ class DosFilesFailedWrite : public testing::TestWithParam<bool> {};
 
 TEST_P(DosFilesFailedWrite, ThenAbandonedOrClosedKeepsTheOldFile) {
   const bool abandon = GetParam();
-  Scratch dir;
+  test_support::ScratchDir dir;
   const Bytes old = pattern_bytes(500, 11);
   write_file(dir.path() / "PAGE.VLZ", old);
   DosFiles files({{'C', Drive(dir.path(), DriveFaults{false, 100})}});
@@ -401,7 +383,7 @@ INSTANTIATE_TEST_SUITE_P(DosFilesCreate, DosFilesFailedWrite, testing::Values(tr
                          });
 
 TEST(DosFilesCreate, OperationCutShortKeepsTheOldFile) {
-  Scratch dir;
+  test_support::ScratchDir dir;
   const Bytes old = pattern_bytes(50, 1);
   write_file(dir.path() / "KEEP.VX", old);
   {
@@ -417,7 +399,7 @@ TEST(DosFilesCreate, OperationCutShortKeepsTheOldFile) {
 }
 
 TEST(DosFilesCreate, CloseThatCannotFinishKeepsTheOldFile) {
-  Scratch dir;
+  test_support::ScratchDir dir;
   const Bytes old = pattern_bytes(50, 1);
   write_file(dir.path() / "KEEP.VX", old);
   DosFiles files({{'C', dir.path()}});
@@ -440,7 +422,7 @@ TEST(DosFilesCreate, CloseThatCannotFinishKeepsTheOldFile) {
 // Write-protected drives ------------------------------------------------------
 
 TEST(DosFilesReadOnlyDrive, OpensAndReadsButRefusesToWrite) {
-  Scratch dir;
+  test_support::ScratchDir dir;
   write_file(dir.path() / "SCAN.PCX", std::string("picture"));
   DosFiles files({{'C', Drive(dir.path(), DriveFaults{true, std::nullopt})}});
   Handler handler;
@@ -470,7 +452,7 @@ TEST(DosFilesReadOnlyDrive, OpensAndReadsButRefusesToWrite) {
 }
 
 TEST(DosFilesReadOnlyDrive, RetryAfterTheDiskIsFreedCreates) {
-  Scratch dir;
+  test_support::ScratchDir dir;
   DosFiles files({{'C', Drive(dir.path(), DriveFaults{true, std::nullopt})}});
   Handler handler;
   handler.answers = {CriticalAnswer::Retry};
@@ -546,7 +528,7 @@ FileOperation operation_of(Step step) {
 
 TEST_P(DosFilesErrors, ReachTheHandlerOnlyWhenCritical) {
   const ErrorCase& c = GetParam();
-  Scratch dir;
+  test_support::ScratchDir dir;
   write_file(dir.path() / "OLD.DAT", std::string("old data"));
   DosFiles files({{'C', dir.path()}});
   Handler handler;
@@ -590,7 +572,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<ErrorCase>& param_info) { return std::string(param_info.param.what); });
 
 TEST(DosFilesErrorsPlain, MissingFileIsAnOrdinaryFailureSoTheNextNameCanBeTried) {
-  Scratch dir;
+  test_support::ScratchDir dir;
   write_file(dir.path() / "NAME.PCC", std::string("pcc"));
   DosFiles files({{'C', dir.path()}});
   Handler handler;
@@ -605,7 +587,7 @@ TEST(DosFilesErrorsPlain, MissingFileIsAnOrdinaryFailureSoTheNextNameCanBeTried)
 }
 
 TEST(DosFilesErrorsPlain, FileThatVanishesAfterTheSearchIsNotFound) {
-  Scratch dir;
+  test_support::ScratchDir dir;
   write_file(dir.path() / "GONE.PCX", std::string("x"));
   DosFiles files({{'C', dir.path()}});
   Handler handler;
@@ -619,7 +601,7 @@ TEST(DosFilesErrorsPlain, FileThatVanishesAfterTheSearchIsNotFound) {
 }
 
 TEST(DosFilesErrorsPlain, RetryRepeatsTheRead) {
-  Scratch dir;
+  test_support::ScratchDir dir;
   write_file(dir.path() / "DATA.BIN", std::string("abcdef"));
   DosFiles files({{'C', dir.path()}});
   Handler handler;
@@ -636,7 +618,7 @@ TEST(DosFilesErrorsPlain, RetryRepeatsTheRead) {
 }
 
 TEST(DosFilesErrorsPlain, RetryOnAFullDiskGoesOnWhereTheWriteStopped) {
-  Scratch dir;
+  test_support::ScratchDir dir;
   DosFiles files({{'C', Drive(dir.path(), DriveFaults{false, 10})}});
   Handler handler;
   handler.answers = {CriticalAnswer::Retry};
@@ -651,7 +633,7 @@ TEST(DosFilesErrorsPlain, RetryOnAFullDiskGoesOnWhereTheWriteStopped) {
 }
 
 TEST(DosFilesErrorsPlain, HandlerThatClosesTheFileEndsTheRead) {
-  Scratch dir;
+  test_support::ScratchDir dir;
   write_file(dir.path() / "DATA.BIN", std::string("abcdef"));
   DosFiles files({{'C', dir.path()}});
   int handle = 0;
@@ -667,7 +649,7 @@ TEST(DosFilesErrorsPlain, HandlerThatClosesTheFileEndsTheRead) {
 }
 
 TEST(DosFilesErrorsPlain, NoHandlerMeansCancel) {
-  Scratch dir;
+  test_support::ScratchDir dir;
   DosFiles files({{'C', dir.path()}});
   files.inject_host_error(FileOperation::Create, ENOSPC);
   EXPECT_EQ(files.create("X.DAT"), 0);

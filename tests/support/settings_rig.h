@@ -32,6 +32,7 @@
 #include "platform/headless/key_script.h"
 #include "platform/video.h"
 #include "ui/fonts.h"
+#include "scratch_dir.h"
 
 namespace veldra::test_support {
 
@@ -39,28 +40,6 @@ namespace fs = std::filesystem;
 
 // ---------------------------------------------------------------------------
 // Files
-
-// A fresh folder for one test, removed with everything in it afterwards.
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string pattern = (fs::temp_directory_path() / "veldra-settings-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a scratch folder");
-    m_path = pattern;
-  }
-  ~ScratchDir() {
-    std::error_code ignored;
-    fs::remove_all(m_path, ignored);
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-
-  const fs::path& path() const { return m_path; }
-  fs::path operator/(const std::string& name) const { return m_path / name; }
-
- private:
-  fs::path m_path;
-};
 
 inline std::vector<std::uint8_t> read_bytes(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
