@@ -106,15 +106,14 @@ class VlzReader final : public Reader {
 // are most of any bitmap; the marks keep the test for them off every
 // other byte (a branch on the byte itself, clear, set or other, is as good
 // as random on a page of text).
-// Every code in use remembers the one place that holds it. The array is
-// never emptied: a code found in it counts only when its place is where
-// it was found, so a clear only forgets the 4 K places (in noise the table
+// Every pair code remembers its pair. The array is never emptied: a code
+// found in it counts only when it remembers the pair it was found under,
+// so a clear only forgets the 4 K pairs remembered (in noise the table
 // fills every 3839 codes). The hash forgets its entries one by one from a
 // list of the slots taken.
 constexpr unsigned kHashBits = 14;
 constexpr std::size_t kHashSlots = std::size_t{1} << kHashBits;  // under a quarter full at 3838 entries
 constexpr std::uint32_t kPairs = 256 * 256;
-constexpr std::uint32_t kInHash = 0x80000000u;  // a place in the hash, not in the pair array
 constexpr std::uint32_t kNowhere = 0xFFFFFFFFu;
 
 // The slot of (prefix, byte): the prefix code spread over the slot bits,
@@ -297,11 +296,27 @@ class VlzCoder {
     std::uint16_t taken[kMaxCodes];
     // The pairs with a one-byte prefix, by (prefix << 8 | byte).
     std::uint16_t pairs[kPairs];
-    // Where each code in use is held: an index into the pairs, or
-    // kInHash | slot; kNowhere for the roots, the runs and the codes not
-    // in use (the marks aside).
+    // The pair of each pair code in use; kNowhere for every other code
+    // (the marks aside). A clear resets them all.
     std::uint32_t place[kMaxCodes];
+
+    // The slot of key in the hash, or the empty slot where it goes; the
+    // entry there (0 when empty).
+    std::uint32_t find(std::uint32_t key, std::size_t& slot) const {
+      slot = slot_of(key);
+      std::uint32_t e = slots[slot];
+      while (e != 0 && (e >> 12) != key) {
+        slot = (slot + 1) & (kHashSlots - 1);
+        e = slots[slot];
+      }
+      return e;
+    }
   };
+  // Enters key with its code (or a run mark) in the empty hash slot `slot`.
+  void enter(std::size_t slot, std::uint32_t key, unsigned value) {
+    m_tables->slots[slot] = (key << 12) | value;
+    m_tables->taken[m_hash_count++] = static_cast<std::uint16_t>(slot);
+  }
   std::unique_ptr<Tables> m_tables = std::make_unique<Tables>();  // zeroed
   std::size_t m_hash_count = 0;
   Runs m_clear_runs{0x00}, m_set_runs{0xFF};
@@ -372,20 +387,13 @@ VlzCoder::PairsEnd VlzCoder::new_pairs(const std::uint8_t* s, const std::uint8_t
     if (s == stop) break;
     const unsigned c = *s;
     const std::uint32_t key = (code << 8) | c;
-    std::size_t slot = slot_of(key);
-    std::uint32_t e = t.slots[slot];
-    while (e != 0 && (e >> 12) != key) {
-      slot = (slot + 1) & (kHashSlots - 1);
-      e = t.slots[slot];
-    }
-    if (e != 0) {
+    std::size_t slot;
+    if (const std::uint32_t e = t.find(key, slot)) {
       found = e & 0xFFF;
       ++s;
       break;
     }
-    t.slots[slot] = (key << 12) | next;
-    t.taken[m_hash_count++] = static_cast<std::uint16_t>(slot);
-    t.place[next] = kInHash | static_cast<std::uint32_t>(slot);
+    enter(slot, key, next);
     ++next;
     *out++ = static_cast<std::uint16_t>(code);
     found = 0;
@@ -449,11 +457,7 @@ void VlzCoder::row(const std::uint8_t* bytes, std::size_t n) {
           e = t.slots[slot];
         }
         if (e == 0) {
-          if (next < kMaxCodes) {
-            t.slots[slot] = (key << 12) | next;
-            t.taken[m_hash_count++] = static_cast<std::uint16_t>(slot);
-            t.place[next] = kInHash | static_cast<std::uint32_t>(slot);
-          }
+          if (next < kMaxCodes) enter(slot, key, next);
           goto new_string;
         }
       }
@@ -490,15 +494,13 @@ void VlzCoder::row(const std::uint8_t* bytes, std::size_t n) {
       // The run one longer than the longest so far: its mark goes in the
       // hash, under the new code and the run's byte.
       if (next < kMaxCodes) {
-        t.place[next] = kNowhere;
         ++runs.longest;
         runs.code_of_length[runs.longest] = static_cast<std::uint16_t>(next);
         runs.length_of_code[next] = static_cast<std::uint16_t>(runs.longest);
         const std::uint32_t key = (next << 8) | c;
-        std::size_t slot = slot_of(next, c);
-        while (t.slots[slot] != 0) slot = (slot + 1) & (kHashSlots - 1);
-        t.slots[slot] = (key << 12) | (c ? kEnd : kClear);
-        t.taken[m_hash_count++] = static_cast<std::uint16_t>(slot);
+        std::size_t slot;
+        t.find(key, slot);
+        enter(slot, key, c ? kEnd : kClear);
       }
     }
   new_string:
@@ -584,8 +586,9 @@ class VlzWriter final : public Writer {
     // Rows that lie in memory are coded where they lie.
     const bool in_place = rows.rows_in_place();
     for (std::uint32_t y = 0;; ++y) {
-      const std::uint8_t* bytes = row.data();
-      if (in_place ? (bytes = rows.next_row_in_place()) == nullptr : !rows.next_row(row.data())) break;
+      const std::uint8_t* const bytes =
+          in_place ? rows.next_row_in_place() : rows.next_row(row.data()) ? row.data() : nullptr;
+      if (!bytes) break;
       coder.row(bytes, row.size());
       if (coder.used() >= kFlushAt && !flush()) return WriteResult::output_failed();
       line_steps.reached(y + 1);
