@@ -313,9 +313,9 @@ class VlzCoder {
     }
   };
   // Enters key with its code (or a run mark) in the empty hash slot `slot`.
-  void enter(std::size_t slot, std::uint32_t key, unsigned value) {
-    m_tables->slots[slot] = (key << 12) | value;
-    m_tables->taken[m_hash_count++] = static_cast<std::uint16_t>(slot);
+  void enter(Tables& t, std::size_t slot, std::uint32_t key, unsigned value) {
+    t.slots[slot] = (key << 12) | value;
+    t.taken[m_hash_count++] = static_cast<std::uint16_t>(slot);
   }
   std::unique_ptr<Tables> m_tables = std::make_unique<Tables>();  // zeroed
   std::size_t m_hash_count = 0;
@@ -393,7 +393,7 @@ VlzCoder::PairsEnd VlzCoder::new_pairs(const std::uint8_t* s, const std::uint8_t
       ++s;
       break;
     }
-    enter(slot, key, next);
+    enter(t, slot, key, next);
     ++next;
     *out++ = static_cast<std::uint16_t>(code);
     found = 0;
@@ -457,7 +457,7 @@ void VlzCoder::row(const std::uint8_t* bytes, std::size_t n) {
           e = t.slots[slot];
         }
         if (e == 0) {
-          if (next < kMaxCodes) enter(slot, key, next);
+          if (next < kMaxCodes) enter(t, slot, key, next);
           goto new_string;
         }
       }
@@ -500,7 +500,7 @@ void VlzCoder::row(const std::uint8_t* bytes, std::size_t n) {
         const std::uint32_t key = (next << 8) | c;
         std::size_t slot;
         t.find(key, slot);
-        enter(slot, key, c ? kEnd : kClear);
+        enter(t, slot, key, c ? kEnd : kClear);
       }
     }
   new_string:
@@ -586,9 +586,8 @@ class VlzWriter final : public Writer {
     // Rows that lie in memory are coded where they lie.
     const bool in_place = rows.rows_in_place();
     for (std::uint32_t y = 0;; ++y) {
-      const std::uint8_t* const bytes =
-          in_place ? rows.next_row_in_place() : rows.next_row(row.data()) ? row.data() : nullptr;
-      if (!bytes) break;
+      const std::uint8_t* bytes = row.data();
+      if (in_place ? (bytes = rows.next_row_in_place()) == nullptr : !rows.next_row(row.data())) break;
       coder.row(bytes, row.size());
       if (coder.used() >= kFlushAt && !flush()) return WriteResult::output_failed();
       line_steps.reached(y + 1);
